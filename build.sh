@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: ./build.sh [release|asan] [targets...]
+set -euo pipefail
+cd "$(dirname "$0")"
+kind="${1:-release}"; shift || true
+case "$kind" in
+  release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON) ;;
+  *) echo "build.sh: unknown configuration '$kind' (release or asan)" >&2; exit 2 ;;
+esac
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+# Configure every time: new module directories are picked up by existence checks.
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" "${launcher[@]}" ${ORVEL_CMAKE_ARGS:-} >/dev/null
+cmake --build "$dir" ${1:+--target "$@"}

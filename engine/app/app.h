@@ -1,0 +1,77 @@
+// App: the window, the GL context and the main loop that drives a SceneTree.
+//
+// One iteration per drawn image: poll window events into the tree's input queue, step the tree
+// (physics ticks, display update, flush), draw, present, then sleep to the frame-rate cap.
+// Everything else (the renderer, audio, the interface) plugs in through the hooks below, so this
+// module stays the only one that knows how the frame is assembled.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+class SceneTree;
+struct InputEvent;
+
+enum class RenderProfile { Desktop, Mobile }; // OpenGL 3.3 core / OpenGL ES 3.0
+
+struct AppConfig {
+    std::string title = "ORVEL";
+    glm::ivec2 size{1280, 720}; // window size in pixels
+    RenderProfile profile = RenderProfile::Desktop;
+    bool vsync = true;
+    bool hidden = false;        // no visible window (tools, tests)
+    bool auto_accept_quit = true; // closing the window ends the loop
+    int fps_cap = 0;            // 0 = uncapped
+};
+
+class App {
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Opens the window and the GL context; false (with a logged reason) when that is impossible.
+    bool open(const AppConfig& config);
+    void close();
+    bool is_open() const;
+
+    // Runs until the tree asks to quit or the window closes. Returns the tree's exit code.
+    int run(SceneTree& tree);
+    // One iteration of the loop with a given frame time (tools and tests drive frames themselves).
+    void iterate(SceneTree& tree, double frame_dt);
+
+    // Draw hook, called after the tree stepped, with the GL context current. Default: clear.
+    std::function<void(SceneTree&, glm::ivec2 drawable_size)> on_draw;
+    // Every translated window event goes through here before it reaches the tree (return false to
+    // drop it). Default: forward everything.
+    std::function<bool(InputEvent&)> on_event;
+
+    void set_fps_cap(int fps) { _config.fps_cap = fps; }
+    void set_vsync(bool on);
+    void set_fullscreen(bool on);
+    bool is_fullscreen() const;
+    glm::ivec2 drawable_size() const;
+    const AppConfig& config() const { return _config; }
+    RenderProfile profile() const { return _config.profile; }
+    // The SDL window as an opaque pointer, for modules that talk to SDL themselves (input, os).
+    void* native_window() const;
+    // Saves the front buffer's last frame as PNG-ready RGBA rows (top row first).
+    bool read_pixels(std::vector<unsigned char>& rgba, glm::ivec2& size) const;
+
+    // The app that is open, or nullptr.
+    static App* current();
+
+private:
+    void _poll_events(SceneTree& tree);
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    AppConfig _config;
+};
+
+} // namespace engine

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/timer.h"
+#include "recorder.h"
+
+using namespace engine;
+
+TEST(SceneTree, PhysicsTicksRunBeforeTheDisplayUpdate) {
+    CallLog log; // outlives the tree, whose teardown still logs
+    SceneTree tree;
+    auto scene = std::make_unique<Recorder>("A", log);
+    scene->add_new<Recorder>("B", log)->log_updates = true;
+    scene->log_updates = true;
+    tree.set_current_scene(std::move(scene));
+    tree.set_physics_ticks_per_second(60);
+    log.clear();
+    tree.step(2.0 / 60.0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"physics A", "physics B", "physics A", "physics B",
+                                                   "process A", "process B"}));
+}
+
+TEST(SceneTree, FixedStepsCapAndFraction) {
+    struct Case {
+        int rate, cap;
+        double frame;
+        int ticks_first, ticks_second;
+        double fraction_after_second;
+    };
+    const Case cases[] = {
+        {60, 8, 1.0 / 60, 1, 1, 0.0},
+        {60, 8, 1.0 / 120, 0, 1, 0.0},   // half a tick, then a full one
+        {128, 8, 1.0 / 60, 2, 2, 0.2667}, // 2.133 ticks a frame
+        {64, 2, 1.0 / 20, 2, 2, 0.0},     // capped: 3.2 ticks wanted, 2 run, the rest dropped
+        {30, 8, 0.1, 3, 3, 0.0},
+    };
+    for (const Case& c : cases) {
+        SceneTree tree;
+        tree.set_physics_ticks_per_second(c.rate);
+        tree.set_max_physics_steps_per_frame(c.cap);
+        uint64_t before = tree.physics_frames();
+        tree.step(c.frame);
+        EXPECT_EQ(int(tree.physics_frames() - before), c.ticks_first) << c.rate << " " << c.frame;
+        uint64_t mid = tree.physics_frames();
+        tree.step(c.frame);
+        EXPECT_EQ(int(tree.physics_frames() - mid), c.ticks_second) << c.rate << " " << c.frame;
+        EXPECT_NEAR(tree.physics_interpolation_fraction(), c.fraction_after_second, 1e-3) << c.rate;
+    }
+}
+
+TEST(SceneTree, RateChangeKeepsTheAccumulatedFraction) {
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(60);
+    tree.step(0.5 / 60); // half a tick pending
+    tree.set_physics_ticks_per_second(120);
+    uint64_t before = tree.physics_frames();
+    tree.step(0.5 / 120); // half of the new tick more: one tick
+    EXPECT_EQ(tree.physics_frames() - before, 1u);
+}
+
+TEST(SceneTree, InterpolatedTransformsBlendBetweenTicks) {
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(10);
+    struct Mover : Node3D {
+        void on_physics_process(double) override { translate({1, 0, 0}); }
+    };
+    auto* m = tree.root()->add_new<Mover>();
+    m->set_physics_interpolation_mode(InterpolationMode::On);
+    tree.step(0.1);  // tick: x = 1
+    tree.step(0.05); // half way to the next tick
+    EXPECT_NEAR(m->global_transform_interpolated().origin.x, 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(m->global_position().x, 1.0f);
+    m->set_position({5, 0, 0});
+    m->reset_physics_interpolation();
+    EXPECT_FLOAT_EQ(m->global_transform_interpolated().origin.x, 5.0f);
+    tree.set_physics_interpolation(false);
+    EXPECT_FLOAT_EQ(m->global_transform_interpolated().origin.x, 5.0f);
+}
+
+TEST(SceneTree, PauseModes) {
+    CallLog log; // outlives the tree, whose teardown still logs
+    SceneTree tree;
+    auto scene = std::make_unique<Recorder>("Scene", log);
+    auto* always = scene->add_new<Recorder>("Always", log);
+    auto* under_always = always->add_new<Recorder>("UnderAlways", log);
+    auto* disabled = scene->add_new<Recorder>("Disabled", log);
+    auto* pausable = disabled->add_new<Recorder>("Pausable", log);
+    always->set_process_mode(ProcessMode::Always);
+    disabled->set_process_mode(ProcessMode::Disabled);
+    pausable->set_process_mode(ProcessMode::Pausable);
+    for (Recorder* r : {scene.get(), always, under_always, disabled, pausable}) r->log_updates = true;
+    tree.set_current_scene(std::move(scene));
+    tree.set_physics_ticks_per_second(1); // no ticks in these steps
+
+    log.clear();
+    tree.step(0.01);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"process Scene", "process Always", "process UnderAlways",
+                                                   "process Pausable"}));
+    tree.set_pause(true);
+    log.clear();
+    tree.step(0.01);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"process Always", "process UnderAlways"}));
+    // Switching a node's own update off.
+    under_always->set_process(false);
+    log.clear();
+    tree.step(0.01);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"process Always"}));
+}
+
+TEST(SceneTree, TimersPauseUnlessAskedAndDieWithTheirOwner) {
+    SceneTree tree;
+    auto* owner = tree.root()->add_new<Node>("Owner");
+    int plain = 0, through_pause = 0, owned = 0;
+    tree.create_timer(nullptr, 0.3, [&] { ++plain; });
+    tree.create_timer(nullptr, 0.3, [&] { ++through_pause; }, TimerOptions{.process_always = true});
+    tree.create_timer(owner, 0.1, [&] { ++owned; });
+    tree.set_pause(true);
+    for (int i = 0; i < 4; ++i) tree.step(0.1);
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(through_pause, 1);
+    EXPECT_EQ(owned, 0);
+    owner->free();
+    tree.set_pause(false);
+    for (int i = 0; i < 4; ++i) tree.step(0.1);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(owned, 0); // cancelled with its owner
+
+    TimerHandle h = tree.create_timer(nullptr, 0.1, [&] { ++plain; });
+    tree.cancel_timer(h);
+    tree.step(0.2);
+    EXPECT_EQ(plain, 1);
+}
+
+TEST(SceneTree, WaitFramesCountsDisplayUpdates) {
+    SceneTree tree;
+    std::vector<uint64_t> fired;
+    tree.wait_frames(nullptr, 2, [&] { fired.push_back(tree.process_frames()); });
+    uint64_t start = tree.process_frames();
+    for (int i = 0; i < 4; ++i) tree.step(0.016);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0], start + 2);
+}
+
+TEST(SceneTree, TimerNodeRepeatsAndStops) {
+    SceneTree tree;
+    auto* t = tree.root()->add_new<Timer>();
+    int fires = 0;
+    t->timeout.connect([&] { ++fires; });
+    t->start(0.25);
+    for (int i = 0; i < 10; ++i) tree.step(0.1);
+    EXPECT_EQ(fires, 4);
+    t->one_shot = true;
+    t->start(0.1);
+    for (int i = 0; i < 5; ++i) tree.step(0.1);
+    EXPECT_EQ(fires, 5);
+    EXPECT_TRUE(t->is_stopped());
+}
+
+TEST(SceneTree, SceneChangeIsDeferredAndTheLastRequestWins) {
+    CallLog log; // outlives the tree, whose teardown still logs
+    SceneTree tree;
+    tree.set_current_scene(std::make_unique<Recorder>("Menu", log), "menu");
+    log.clear();
+    tree.change_scene_to([&] { return std::make_unique<Recorder>("First", log); }, "first");
+    tree.change_scene_to([&] { return std::make_unique<Recorder>("World", log); }, "world");
+    EXPECT_EQ(tree.current_scene_path(), "menu"); // nothing happens before the frame ends
+    tree.step(0.0);
+    EXPECT_EQ(tree.current_scene_path(), "world");
+    EXPECT_EQ(tree.current_scene()->name(), "World");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"exit Menu", "enter World", "ready World"}));
+
+    // A scene that cannot be loaded leaves the current one in place and says so.
+    std::string failed;
+    tree.on_scene_load_failed = [&](const std::string& p) { failed = p; };
+    tree.change_scene("scenes/does_not_exist.json");
+    tree.step(0.0);
+    EXPECT_EQ(failed, "scenes/does_not_exist.json");
+    EXPECT_EQ(tree.current_scene_path(), "world");
+}
+
+TEST(SceneTree, InputStagesInOrder) {
+    SceneTree tree;
+    std::vector<std::string> seen;
+    struct Listener : Node {
+        std::vector<std::string>* seen;
+        std::string tag;
+        bool consume = false;
+        void on_unhandled_input(InputEvent& ev) override {
+            seen->push_back(tag);
+            if (consume) ev.handled = true;
+        }
+    };
+    auto* first = tree.root()->add_new<Listener>();
+    auto* last = tree.root()->add_new<Listener>();
+    first->seen = last->seen = &seen;
+    first->tag = "unhandled first";
+    last->tag = "unhandled last";
+    first->set_process_unhandled_input(true);
+    last->set_process_unhandled_input(true);
+
+    tree.add_input_observer(nullptr, [&](const InputEvent&) { seen.push_back("observer"); });
+    tree.add_input_hook(nullptr, 10, [&](InputEvent& ev) {
+        seen.push_back("hook 10");
+        return ev.physical == Key::F11;
+    });
+    tree.add_input_hook(nullptr, 0, [&](InputEvent&) {
+        seen.push_back("hook 0");
+        return false;
+    });
+    tree.root()->gui_input_handler = [&](InputEvent& ev) {
+        seen.push_back("gui");
+        return ev.physical == Key::Enter;
+    };
+
+    tree.push_input(InputEvent::key(Key::W, true));
+    tree.step(0.0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"observer", "hook 0", "hook 10", "gui", "unhandled last",
+                                              "unhandled first"}));
+    seen.clear();
+    InputEvent f11 = InputEvent::key(Key::F11, true);
+    tree.dispatch_input(f11);
+    EXPECT_TRUE(f11.handled);
+    EXPECT_EQ(seen, (std::vector<std::string>{"observer", "hook 0", "hook 10"}));
+    seen.clear();
+    last->consume = true;
+    InputEvent w = InputEvent::key(Key::W, true);
+    tree.dispatch_input(w);
+    EXPECT_EQ(seen.back(), "unhandled last");
+}
+
+TEST(SceneTree, PausedTreeDoesNotStepWorlds) {
+    struct CountingExt : WorldExtension {
+        explicit CountingExt(World3D&) {}
+        int steps = 0;
+        void physics_step(double) override { ++steps; }
+    };
+    SceneTree tree;
+    CountingExt& ext = tree.root()->world_3d()->ext<CountingExt>();
+    tree.set_physics_ticks_per_second(60);
+    tree.step(1.0 / 60);
+    EXPECT_EQ(ext.steps, 1);
+    tree.set_pause(true);
+    tree.step(1.0 / 60);
+    EXPECT_EQ(ext.steps, 1);
+    // A sub-viewport with its own world is stepped too, while it is in the tree.
+    auto* sub = tree.root()->add_new<Viewport>("Sub");
+    sub->set_own_world_3d(true);
+    CountingExt& sub_ext = sub->world_3d()->ext<CountingExt>();
+    tree.set_pause(false);
+    tree.step(1.0 / 60);
+    EXPECT_EQ(sub_ext.steps, 1);
+    sub->free();
+    tree.step(1.0 / 60);
+    EXPECT_EQ(ext.steps, 3);
+}
