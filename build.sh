@@ -11,5 +11,6 @@ esac
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 # Configure every time: new module directories are picked up by existence checks.
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" "${launcher[@]}" ${ORVEL_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" "${launcher[@]}" -DORVEL_SKIP_MODULES="${ORVEL_SKIP_MODULES:-}" \
+  ${ORVEL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$dir" ${1:+--target "$@"}

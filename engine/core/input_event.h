@@ -97,6 +97,7 @@ struct InputEvent {
     // Pointer and touch, in canvas units
     glm::vec2 position{0.0f};
     glm::vec2 relative{0.0f};
+    glm::vec2 screen_relative{0.0f}; // mouse motion in window pixels, unscaled (mouse look)
     int touch_index = 0;          // small, stable per finger
 
     // Gyroscope
@@ -135,7 +136,7 @@ struct InputEvent {
         InputEvent e;
         e.type = InputEventType::MouseMotion;
         e.position = pos;
-        e.relative = rel;
+        e.relative = e.screen_relative = rel;
         return e;
     }
     static InputEvent touch(int index, bool pressed, glm::vec2 pos) {

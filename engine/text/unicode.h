@@ -1,0 +1,39 @@
+// UTF-8 walking and Unicode case mapping.
+//
+// Every function accepts any bytes. A byte that does not start a well-formed UTF-8 sequence
+// (stray continuation bytes, overlong forms, surrogates, values past U+10FFFF, cut sequences)
+// is read as U+FFFD and counts as one code point; the case mappings write U+FFFD in its place,
+// so their output is always valid UTF-8.
+// Case mapping covers ASCII, Latin-1 Supplement, Latin Extended-A, the Latin Extended-B letters
+// that current alphabets use, Latin Extended Additional, Greek (without polytonic forms),
+// Cyrillic and its supplement, and full-width Latin. "ß" upper-cases to "SS". With the language
+// "tr" or "az", i/İ and ı/I pair as those alphabets want.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Decodes the code point at s[i] and moves i past it (one byte for a malformed sequence).
+// i must be below s.size().
+char32_t utf8_next(std::string_view s, size_t& i);
+void utf8_append(std::string& out, char32_t cp);
+// Number of code points.
+size_t utf8_length(std::string_view s);
+// Byte offset where the first max_code_points code points end (s.size() when s is shorter).
+size_t utf8_prefix_bytes(std::string_view s, size_t max_code_points);
+bool utf8_is_valid(std::string_view s);
+
+// One-to-one mappings (a character without a case maps to itself).
+char32_t to_upper_char(char32_t cp);
+char32_t to_lower_char(char32_t cp);
+
+// Whole-text mappings; language is a locale code or its language part ("tr", "tr_TR").
+std::string to_upper(std::string_view text, std::string_view language = {});
+std::string to_lower(std::string_view text, std::string_view language = {});
+
+} // namespace engine

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+
+using namespace orvel;
+
+TEST(Display, PhoneTiers) {
+    struct Case {
+        const char* gpu;
+        double ram;
+        int want;
+    };
+    const Case cases[] = {
+        {"Adreno (TM) 640", 8, Quality::HIGH},   {"Adreno 618", 8, Quality::MEDIUM},
+        {"Adreno 430", 8, Quality::LOW},         {"Adreno", 8, Quality::LOW},
+        {"Mali-G78 MP14", 8, Quality::HIGH},     {"Mali-G710", 8, Quality::HIGH},
+        {"Mali-G57", 8, Quality::MEDIUM},        {"Mali-T880", 8, Quality::LOW},
+        {"Mali-400", 8, Quality::LOW},           {"Mali", 8, Quality::MEDIUM},
+        {"Samsung Xclipse 920", 8, Quality::HIGH}, {"Apple M2", 8, Quality::HIGH},
+        {"PowerVR Rogue GE8320", 8, Quality::LOW}, {"PowerVR DXT-48", 8, Quality::HIGH},
+        {"Adreno (TM) 740", 2.5, Quality::MEDIUM}, {"Adreno (TM) 740", 3.0, Quality::HIGH},
+        {"Adreno (TM) 740", 0, Quality::HIGH},   {"llvmpipe", 8, Quality::MEDIUM},
+        {"Adreno 99999999999999999999", 8, Quality::HIGH}, // a very long number does not wrap
+    };
+    for (const Case& c : cases) EXPECT_EQ(Game::tier_for(c.gpu, c.ram), c.want) << c.gpu << " " << c.ram;
+}
+
+TEST(Display, FpsCapUiFactorAndShrink) {
+    FakeDevice d;
+    auto g = make_game(d);
+    struct Cap {
+        bool mobile;
+        int limit;
+        double hz;
+        int want;
+    };
+    for (Cap c : {Cap{false, 0, 144, 0}, Cap{false, 90, 60, 90}, Cap{true, -1, 60, 0}, Cap{true, 0, 60, 60},
+                  Cap{true, 0, 90, 45}, Cap{true, 0, 120, 60}, Cap{true, 0, 144, 72}, Cap{true, 0, 0, 60},
+                  Cap{true, 0, 75, 75}, Cap{true, 30, 120, 30}}) {
+        d.mobile = c.mobile;
+        d.refresh = c.hz;
+        g->fps_limit = c.limit;
+        EXPECT_EQ(g->fps_cap(), c.want) << c.mobile << " " << c.limit << " " << c.hz;
+    }
+    d.mobile = false;
+    g->ui_scale = 1.25;
+    EXPECT_EQ(g->ui_factor(), 1.25);
+    g->ui_scale = 0;
+    EXPECT_EQ(g->ui_factor(), 1.0);
+    d.mobile = true;
+    d.screen_h = 2400;
+    d.dpi = 400; // 6 inches high: 3.3/6 clamps to 1.0
+    EXPECT_EQ(g->ui_factor(), 1.0);
+    d.screen_h = 1000;
+    d.dpi = 400; // 2.5 inches: 1.32 clamps to 1.25
+    EXPECT_EQ(g->ui_factor(), 1.25);
+    d.dpi = 0; // unknown density counts as 96
+    EXPECT_EQ(g->ui_factor(), 1.0);
+
+    for (auto [h, want] : {std::pair{1080, 2}, {720, 3}, {2160, 1}, {0, 2160}}) {
+        d.window_h = h;
+        EXPECT_EQ(g->view_shrink(3), want) << h;
+    }
+}
+
+TEST(Display, ApplySettingsPushesWhatTheRulesSay) {
+    FakeDevice d;
+    auto g = make_game(d);
+    int changed = 0;
+    g->settings_changed.connect([&] { ++changed; });
+    g->volume = 0;
+    g->render_scale = 0.85;
+    g->sharpness = 0;
+    g->aa = AA::FXAA;
+    g->shadows = 1;
+    g->texture_quality = 2;
+    g->apply_settings();
+    const PlatformSettings& s = d.pushes.back();
+    EXPECT_FLOAT_EQ(s.master_volume_db, -80.0f);
+    EXPECT_EQ(s.upscale, Upscale::Bilinear);
+    EXPECT_TRUE(s.fxaa);
+    EXPECT_EQ(s.shadow_atlas, 1024);
+    EXPECT_EQ(s.shadow_filter, ShadowFilter::Hard);
+    EXPECT_EQ(s.anisotropy, 16);
+    EXPECT_EQ(changed, 1);
+
+    g->sharpness = 40;
+    g->aa = AA::MSAA_4X;
+    g->apply_settings();
+    EXPECT_EQ(d.pushes.back().upscale, Upscale::Fsr);
+    EXPECT_NEAR(d.pushes.back().fsr_sharpness, 0.6f, 1e-6f);
+    EXPECT_EQ(d.pushes.back().msaa, 4);
+
+    d.mobile_renderer = true;
+    g->aa = AA::TAA;
+    g->apply_settings();
+    EXPECT_FALSE(d.pushes.back().taa);
+    EXPECT_FALSE(d.pushes.back().fxaa);
+    EXPECT_EQ(d.pushes.back().msaa, 0);
+    EXPECT_EQ(d.pushes.back().render_scale, 1.0f);
+    EXPECT_EQ(d.pushes.back().upscale, Upscale::Bilinear);
+}
+
+TEST(Display, PresetsAndGlobalKeys) {
+    TempDir tmp;
+    FakeDevice d;
+    d.dir = tmp.path;
+    auto g = make_game(d);
+    g->apply_preset(Quality::LOW);
+    EXPECT_EQ(g->quality, Quality::LOW);
+    EXPECT_EQ(g->render_scale, 0.7);
+    EXPECT_EQ(g->vignette, 10);
+    g->apply_preset(Quality::CUSTOM);
+    EXPECT_EQ(g->quality, Quality::CUSTOM);
+    EXPECT_EQ(g->render_scale, 0.7); // unchanged
+    d.mobile = true;
+    g->apply_preset(Quality::HIGH);
+    EXPECT_EQ(g->render_scale, 0.85);
+
+    // F11 toggles fullscreen on a desktop and is consumed; repeats and phones do nothing.
+    d.mobile = false;
+    auto f11 = engine::InputEvent::key(engine::Key::F11, true);
+    EXPECT_TRUE(g->handle_global_key(f11));
+    EXPECT_TRUE(g->fullscreen);
+    EXPECT_TRUE(f11.handled);
+    auto echo = engine::InputEvent::key(engine::Key::F11, true);
+    echo.echo = true;
+    EXPECT_FALSE(g->handle_global_key(echo));
+    auto alt_enter = engine::InputEvent::key(engine::Key::Enter, true, engine::MOD_ALT);
+    EXPECT_TRUE(g->handle_global_key(alt_enter));
+    EXPECT_FALSE(g->fullscreen);
+    auto plain_enter = engine::InputEvent::key(engine::Key::Enter, true);
+    EXPECT_FALSE(g->handle_global_key(plain_enter));
+    d.mobile = true;
+    auto phone = engine::InputEvent::key(engine::Key::F11, true);
+    EXPECT_FALSE(g->handle_global_key(phone));
+
+    g->vibration = true;
+    g->buzz(30);
+    d.mobile = false;
+    g->buzz(30);
+    EXPECT_EQ(d.vibrations.size(), 1u);
+}
