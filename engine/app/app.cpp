@@ -8,9 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/audio_server.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/input/sdl_input.h"
+#include "engine/os/os.h"
+#include "engine/os/sdl_os.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -26,7 +31,8 @@ struct App::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     uint64_t last_usec = 0;
-    bool fullscreen = false;
+    SdlEventTranslator translator;
+    std::vector<InputEvent> events;
 };
 
 App::App() : _impl(std::make_unique<Impl>()) {}
@@ -72,7 +78,11 @@ bool App::open(const AppConfig& config) {
         return false;
     }
     SDL_GL_MakeCurrent(_impl->window, _impl->gl);
+    set_os_backend(create_sdl_os(_impl->window));
     set_vsync(config.vsync);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(_impl->window, &ww, &wh);
+    _impl->translator.set_window_size({ww, wh});
     log_info("{} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     _impl->last_usec = ticks_usec();
@@ -82,6 +92,7 @@ bool App::open(const AppConfig& config) {
 
 void App::close() {
     if (!_impl->window) return;
+    set_os_backend(nullptr);
     SDL_GL_DeleteContext(_impl->gl);
     SDL_DestroyWindow(_impl->window);
     _impl->gl = nullptr;
@@ -96,15 +107,14 @@ void* App::native_window() const { return _impl->window; }
 
 void App::set_vsync(bool on) {
     _config.vsync = on;
-    if (_impl->window) SDL_GL_SetSwapInterval(on ? 1 : 0);
+    if (_impl->window) os().set_vsync(on);
 }
 
 void App::set_fullscreen(bool on) {
-    if (!_impl->window) return;
-    if (SDL_SetWindowFullscreen(_impl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) _impl->fullscreen = on;
+    if (_impl->window) os().set_fullscreen(on);
 }
 
-bool App::is_fullscreen() const { return _impl->fullscreen; }
+bool App::is_fullscreen() const { return _impl->window && os().is_fullscreen(); }
 
 glm::ivec2 App::drawable_size() const {
     if (!_impl->window) return _config.size;
@@ -134,36 +144,31 @@ bool App::read_pixels(std::vector<unsigned char>& rgba, glm::ivec2& size) const 
 
 void App::_poll_events(SceneTree& tree) {
     SDL_Event e;
+    Input* input = Input::current();
     while (SDL_PollEvent(&e)) {
-        InputEvent ev;
-        bool have = false;
-        switch (e.type) {
-        case SDL_QUIT:
-            ev = InputEvent::notify(Notification::CloseRequest);
-            have = true;
-            if (_config.auto_accept_quit) tree.quit(0);
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                ev = InputEvent::notify(Notification::Resized, {e.window.data1, e.window.data2});
-                have = true;
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                ev = InputEvent::notify(Notification::FocusOut);
-                have = true;
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                ev = InputEvent::notify(Notification::FocusIn);
-                have = true;
-            }
-            break;
-        default: break;
+        _impl->events.clear();
+        _impl->translator.translate(&e, _impl->events);
+        for (InputEvent& ev : _impl->events) {
+            if (ev.type == InputEventType::Notification && ev.notification == Notification::CloseRequest &&
+                _config.auto_accept_quit)
+                tree.quit(0);
+            if (ev.type == InputEventType::Notification && ev.notification == Notification::Resized)
+                _impl->translator.set_window_size(ev.size);
+            if (on_event && !on_event(ev)) continue;
+            // Input adds its emulated twins (mouse from touch and back) and queues both.
+            if (input)
+                input->parse_input_event(ev);
+            else
+                tree.push_input(std::move(ev));
         }
-        if (have && (!on_event || on_event(ev))) tree.push_input(std::move(ev));
     }
 }
 
 void App::iterate(SceneTree& tree, double frame_dt) {
     _poll_events(tree);
     tree.step(frame_dt);
+    // Hands this frame's voice commands to the mixer and delivers its finished signals.
+    if (AudioServer* audio = AudioServer::current()) audio->update();
     if (!_impl->window) return;
     glm::ivec2 size = drawable_size();
     if (on_draw) {
@@ -184,8 +189,9 @@ int App::run(SceneTree& tree) {
         double dt = std::min(double(now - _impl->last_usec) * 1e-6, 0.25);
         _impl->last_usec = now;
         iterate(tree, dt);
-        if (_config.fps_cap > 0) {
-            uint64_t frame_usec = 1000000 / uint64_t(_config.fps_cap);
+        int cap = _config.fps_cap > 0 ? _config.fps_cap : max_fps();
+        if (cap > 0) {
+            uint64_t frame_usec = 1000000 / uint64_t(cap);
             uint64_t spent = ticks_usec() - now;
             if (spent < frame_usec) std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
         }

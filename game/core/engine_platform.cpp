@@ -4,6 +4,7 @@
 // (PlatformSettings is kept whole, so they can read the last one pushed).
 #include <memory>
 
+#include "engine/audio/audio_server.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/io/user_data.h"
@@ -47,6 +48,8 @@ public:
         if (os.has_window() && os.is_fullscreen() != s.fullscreen) os.set_fullscreen(s.fullscreen);
         if (os.has_window()) os.set_vsync(s.vsync);
         engine::set_max_fps(s.fps_cap);
+        if (engine::AudioServer* audio = engine::AudioServer::current())
+            audio->set_bus_volume_db(engine::AudioServer::MASTER_BUS, s.master_volume_db);
         engine::set_content_scale(s.content_scale);
     }
     void vibrate(int ms, float amplitude) override {

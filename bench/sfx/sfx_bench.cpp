@@ -1,0 +1,37 @@
+// Start-up cost of the sound effects: synthesising every clip (desktops, and a phone's first
+// start) against decoding the sound cache (later phone starts). Run with
+//   bench_sfx --benchmark_repetitions=20 --benchmark_report_aggregates_only=true
+// and quote the medians.
+#include "game/core/sfx_cache.h"
+#include "game/core/sfx_synth.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_SynthesizeAll(benchmark::State& state) {
+    size_t samples = 0;
+    for (auto _ : state) {
+        auto clips = orvel::synth::synthesize_all();
+        samples = 0;
+        for (const auto& c : clips) samples += c.samples.size();
+        benchmark::DoNotOptimize(clips.data());
+    }
+    state.counters["samples"] = double(samples);
+}
+BENCHMARK(BM_SynthesizeAll)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeCache(benchmark::State& state) {
+    const auto bytes = orvel::sound_cache::encode(orvel::synth::synthesize_all());
+    for (auto _ : state) {
+        std::vector<orvel::synth::Clip> clips;
+        const bool ok = orvel::sound_cache::decode(bytes, clips);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_DecodeCache)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
