@@ -1,5 +1,7 @@
 #include "engine/input/key_names.h"
 
+#include "engine/core/utf8.h"
+
 #include <cstddef>
 
 namespace engine {
@@ -69,24 +71,6 @@ const NamedKey NAMED_KEYS[] = {
     {Key::Back, "Back"},
 };
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Upper case for ASCII and Latin-1 letters, which covers what keyboard layouts put on letter keys
 // here; other characters show as the layout gives them.
 uint32_t upper_latin1(uint32_t cp) {
@@ -108,7 +92,7 @@ std::string key_name(Key key) {
         (code > 32 && code < 127) || (code >= 0xA0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF));
     if (!printable) return "Unknown";
     std::string out;
-    append_utf8(out, upper_latin1(code));
+    utf8_append(out, upper_latin1(code));
     return out;
 }
 

@@ -1,4 +1,4 @@
-// UTF-8 walking and Unicode case mapping.
+// Unicode case mapping (UTF-8 walking itself lives in engine/core/utf8.h).
 //
 // Every function accepts any bytes. A byte that does not start a well-formed UTF-8 sequence
 // (stray continuation bytes, overlong forms, surrogates, values past U+10FFFF, cut sequences)
@@ -14,19 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/utf8.h"
+
 namespace engine {
-
-inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// Decodes the code point at s[i] and moves i past it (one byte for a malformed sequence).
-// i must be below s.size().
-char32_t utf8_next(std::string_view s, size_t& i);
-void utf8_append(std::string& out, char32_t cp);
-// Number of code points.
-size_t utf8_length(std::string_view s);
-// Byte offset where the first max_code_points code points end (s.size() when s is shorter).
-size_t utf8_prefix_bytes(std::string_view s, size_t max_code_points);
-bool utf8_is_valid(std::string_view s);
 
 // One-to-one mappings (a character without a case maps to itself).
 char32_t to_upper_char(char32_t cp);
