@@ -1,0 +1,139 @@
+// Cost of one physics tick at 128 ticks a second: 20 character bodies walking, jumping and
+// colliding among 1,000 static boxes on a 120 m floor. Reports the median tick as a counter: the
+// whole tree tick, the moves plus the space's step alone (no walk over the scene's ~2,000 nodes),
+// and the tree tick with the characters standing still.
+#include "engine/core/random.h"
+#include "engine/physics/character_body_3d.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/physics_space.h"
+#include "engine/physics/static_body_3d.h"
+#include "engine/scene/scene_tree.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+constexpr int RATE = 128;
+constexpr int BOXES = 1000;
+constexpr int CHARACTERS = 20;
+
+// Walks like a soldier: a heading that changes every two seconds, a jump now and then, gravity in
+// the air, move_and_slide every tick.
+class Soldier : public CharacterBody3D {
+public:
+    explicit Soldier(uint64_t seed) : CharacterBody3D("Soldier"), _rng(seed) {
+        auto capsule = CapsuleShape::make(0.35f, 1.8f);
+        add_new<CollisionShape3D>(capsule)->set_position({0.0f, 0.9f, 0.0f});
+        set_collision_layer(4);
+        set_collision_mask(1);
+    }
+    bool walking = true;
+
+    void on_physics_process(double dt) override {
+        if (!walking) return;
+        _timer -= dt;
+        if (_timer <= 0.0) {
+            _timer = 2.0;
+            float a = float(_rng.randf() * TAU);
+            _wish = glm::vec3(std::cos(a), 0.0f, std::sin(a)) * 5.0f;
+        }
+        glm::vec3 v = velocity();
+        v.x = _wish.x;
+        v.z = _wish.z;
+        if (is_on_floor() && _rng.chance(1.0 / 200.0))
+            v.y = 5.2f;
+        else if (!is_on_floor())
+            v.y -= 14.0f * float(dt);
+        set_velocity(v);
+        move_and_slide(dt);
+    }
+
+private:
+    Rng _rng;
+    glm::vec3 _wish{0.0f};
+    double _timer = 0.0;
+};
+
+struct Level {
+    Level() {
+        tree.set_physics_ticks_per_second(RATE);
+        auto* scene = static_cast<Node3D*>(tree.set_current_scene(std::make_unique<Node3D>("Level")));
+        auto* floor = scene->add_new<StaticBody3D>("Floor");
+        floor->set_position({0.0f, -0.5f, 0.0f});
+        floor->set_collision_mask(0);
+        floor->add_new<CollisionShape3D>(BoxShape::make({120.0f, 1.0f, 120.0f}));
+        Rng rng(7);
+        for (int i = 0; i < BOXES; ++i) {
+            glm::vec3 size(float(rng.randf_range(0.5, 3.0)), float(rng.randf_range(0.3, 3.0)),
+                           float(rng.randf_range(0.5, 3.0)));
+            auto* box = scene->add_new<StaticBody3D>("Box" + std::to_string(i));
+            box->set_position(
+                {float(rng.randf_range(-55.0, 55.0)), size.y * 0.5f, float(rng.randf_range(-55.0, 55.0))});
+            box->set_rotation({0.0f, float(rng.randf_range(0.0, TAU)), 0.0f});
+            box->set_collision_mask(0);
+            box->add_new<CollisionShape3D>(BoxShape::make(size));
+        }
+        for (int i = 0; i < CHARACTERS; ++i) {
+            auto* s = scene->add_new<Soldier>(100 + uint64_t(i));
+            s->set_name("Soldier" + std::to_string(i));
+            s->set_position({float(rng.randf_range(-40.0, 40.0)), 0.0f, float(rng.randf_range(-40.0, 40.0))});
+            soldiers.push_back(s);
+        }
+        for (int i = 0; i < RATE; ++i) tick(); // settle: spawns inside boxes get pushed out
+    }
+    void tick() { tree.step(1.0 / RATE); }
+
+    SceneTree tree;
+    std::vector<Soldier*> soldiers;
+};
+
+// physics_only: the 20 moves and the space's step, without the scene tree's walk over every node.
+void run(benchmark::State& state, bool walking, bool physics_only = false) {
+    Level level;
+    for (Soldier* s : level.soldiers) s->walking = walking;
+    PhysicsSpace& space = level.soldiers[0]->world_3d()->ext<PhysicsSpace>();
+    const double dt = 1.0 / RATE;
+    std::vector<double> us;
+    us.reserve(1 << 16);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (physics_only) {
+            for (Soldier* s : level.soldiers) s->on_physics_process(dt);
+            space.physics_step(dt);
+            space.after_physics_step();
+        } else {
+            level.tick();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+void BM_Tick20CharactersAmong1000Boxes(benchmark::State& state) {
+    run(state, true);
+}
+BENCHMARK(BM_Tick20CharactersAmong1000Boxes)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_MovesAndSpaceStepOnly(benchmark::State& state) {
+    run(state, true, true);
+}
+BENCHMARK(BM_MovesAndSpaceStepOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_TickCharactersStill(benchmark::State& state) {
+    run(state, false);
+}
+BENCHMARK(BM_TickCharactersStill)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,324 @@
+#include "engine/physics/physics_space.h"
+
+#include "engine/physics/area_3d.h"
+#include "engine/physics/character_body_3d.h"
+#include "engine/physics/physics_internal.h"
+#include "engine/physics/rigid_body_3d.h"
+#include "engine/physics/shape.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+enum EventKind : uint8_t { AREA_ENTERED, AREA_EXITED, BODY_CONTACT };
+
+// A manifold point this close counts as touching (Bullet keeps points a little apart too).
+constexpr float CONTACT_DISTANCE = 0.001f;
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    const QueryFilter& filter;
+};
+
+template <class T> void erase_value(std::vector<T>& v, const T& x) {
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it != v.end()) v.erase(it);
+}
+
+bool contains(const std::vector<ObjectId>& v, ObjectId id) {
+    return std::find(v.begin(), v.end(), id) != v.end();
+}
+
+} // namespace
+
+PhysicsSpace::PhysicsSpace(World3D&) : _impl(std::make_unique<SpaceImpl>()) {}
+
+PhysicsSpace::~PhysicsSpace() {
+    // Objects still registered (their world went away under them) are detached, not destroyed.
+    for (BodyImpl* b : _impl->bodies) {
+        if (b->in_world) _impl->world.removeCollisionObject(b->object.get());
+        b->in_world = false;
+        b->queued = false;
+        b->space = nullptr;
+    }
+}
+
+glm::vec3 PhysicsSpace::gravity() const {
+    return to_glm(_impl->world.getGravity());
+}
+
+void PhysicsSpace::set_gravity(const glm::vec3& g) {
+    _impl->world.setGravity(to_bt(g));
+    // Bodies take the world's gravity when they are added; give it to those already in.
+    for (BodyImpl* b : _impl->bodies)
+        if (b->in_world && b->is_dynamic()) {
+            b->rigid()->setGravity(to_bt(g));
+            b->rigid()->activate(true);
+        }
+}
+
+size_t PhysicsSpace::object_count() const {
+    return _impl->bodies.size();
+}
+
+void PhysicsSpace::_register(CollisionObject3D* object) {
+    BodyImpl& b = object->_physics_impl();
+    if (b.space == this) return;
+    if (b.space) b.space->_unregister(object);
+    b.space = this;
+    _impl->bodies.push_back(&b);
+    // Whatever was touching before the object left a tree counts afresh.
+    if (b.kind == BodyKind::Area) static_cast<Area3D*>(object)->_overlaps.clear();
+    if (b.kind == BodyKind::Rigid) static_cast<RigidBody3D*>(object)->_touching.clear();
+    b.mark_dirty();
+}
+
+void PhysicsSpace::_unregister(CollisionObject3D* object) {
+    BodyImpl& b = object->_physics_impl();
+    if (b.space != this) return;
+    if (b.in_world) _impl->world.removeRigidBody(b.rigid());
+    b.in_world = false;
+    if (b.queued) erase_value(_impl->dirty, &b);
+    b.queued = false;
+    erase_value(_impl->bodies, &b);
+    b.space = nullptr;
+}
+
+void PhysicsSpace::flush() {
+    std::vector<BodyImpl*>& dirty = _impl->dirty;
+    // Syncing reads node transforms only, so the list does not grow while it runs.
+    for (BodyImpl* b : dirty) {
+        b->queued = false;
+        b->sync_from_node();
+    }
+    dirty.clear();
+}
+
+// --- Queries ---
+
+std::optional<RayHit> PhysicsSpace::intersect_ray(const RayQuery& q) {
+    flush();
+    btVector3 from = to_bt(q.from), to = to_bt(q.to);
+    if ((to - from).length2() < 1e-14f) return std::nullopt;
+    QueryFilter filter{.mask = q.mask, .exclude = &q.exclude};
+    RayCallback cb(from, to, filter);
+    if (!q.hit_back_faces) cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    _impl->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const BodyImpl* b = BodyImpl::from(cb.m_collisionObject);
+    RayHit hit;
+    hit.position = to_glm(cb.m_hitPointWorld);
+    hit.normal = safe_normalize(to_glm(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * (to - from).length();
+    hit.collider = b->node;
+    hit.collider_id = b->node->object_id();
+    return hit;
+}
+
+std::vector<ShapeHit> PhysicsSpace::intersect_shape(const ShapeQuery& q) {
+    std::vector<ShapeHit> out;
+    if (!q.shape || q.max_results == 0) return out;
+    flush();
+    std::vector<std::unique_ptr<btStridingMeshInterface>> meshes;
+    std::unique_ptr<btCollisionShape> shape =
+        build_bt_shape(*q.shape, basis_scale(q.transform.basis), meshes);
+    if (!shape) return out;
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(to_bt(orthonormalized(q.transform.basis), q.transform.origin));
+    QueryFilter filter{.mask = q.mask, .exclude = &q.exclude};
+    std::vector<ContactPoint> contacts;
+    contact_test(_impl->world, probe, filter, contacts);
+    for (const ContactPoint& c : contacts) {
+        const BodyImpl* b = BodyImpl::from(c.other);
+        ObjectId id = b->node->object_id();
+        bool seen =
+            std::any_of(out.begin(), out.end(), [&](const ShapeHit& h) { return h.collider_id == id; });
+        if (seen) continue;
+        out.push_back({b->node, id});
+        if (out.size() >= q.max_results) break;
+    }
+    return out;
+}
+
+std::vector<ShapeHit> PhysicsSpace::intersect_sphere(const glm::vec3& centre, float radius, uint32_t mask,
+                                                     size_t max_results, std::vector<ObjectId> exclude) {
+    SphereShape sphere(radius);
+    return intersect_shape({.shape = &sphere,
+                            .transform = Transform3D(centre),
+                            .mask = mask,
+                            .exclude = std::move(exclude),
+                            .max_results = max_results});
+}
+
+MotionCast PhysicsSpace::cast_motion(const MotionQuery& q) {
+    MotionCast out;
+    if (!q.shape || !q.shape->is_convex()) return out;
+    flush();
+    std::vector<std::unique_ptr<btStridingMeshInterface>> meshes;
+    std::unique_ptr<btCollisionShape> shape = build_bt_shape(*q.shape, basis_scale(q.from.basis), meshes);
+    if (!shape) return out;
+    QueryFilter filter{.mask = q.mask, .exclude = &q.exclude};
+    SweepHit hit;
+    btTransform from = to_bt(orthonormalized(q.from.basis), q.from.origin);
+    if (!sweep_shape(_impl->world, *static_cast<btConvexShape*>(shape.get()), from, to_bt(q.motion), filter,
+                     hit))
+        return out;
+    float len = glm::length(q.motion);
+    out.hit = true;
+    out.unsafe_fraction = hit.fraction;
+    out.safe_fraction = std::max(0.0f, hit.fraction - CharacterBody3D::SAFE_MARGIN / len);
+    out.position = hit.point;
+    out.normal = hit.normal;
+    out.collider = BodyImpl::from(hit.other)->node;
+    return out;
+}
+
+// --- Stepping ---
+
+void PhysicsSpace::_apply_damping(float dt) {
+    for (BodyImpl* b : _impl->bodies) {
+        if (b->kind != BodyKind::Rigid || !b->in_world || !b->is_dynamic()) continue;
+        btRigidBody* rb = b->rigid();
+        if (!rb->isActive()) continue;
+        auto* node = static_cast<RigidBody3D*>(b->node);
+        if (node->_linear_damp > 0.0f)
+            rb->setLinearVelocity(rb->getLinearVelocity() * std::max(0.0f, 1.0f - node->_linear_damp * dt));
+        if (node->_angular_damp > 0.0f)
+            rb->setAngularVelocity(rb->getAngularVelocity() *
+                                   std::max(0.0f, 1.0f - node->_angular_damp * dt));
+    }
+}
+
+void PhysicsSpace::physics_step(double dt) {
+    flush();
+    if (dt <= 0.0) return;
+    float fdt = float(dt);
+    _apply_damping(fdt);
+
+    // Bodies moving at the start of the step get their transforms written back after it, including
+    // those that fall asleep during it.
+    std::vector<BodyImpl*> moving;
+    for (BodyImpl* b : _impl->bodies)
+        if (b->kind == BodyKind::Rigid && b->in_world && b->is_dynamic() && b->rigid()->isActive())
+            moving.push_back(b);
+
+    // One step of exactly dt: no fixed sub-steps and no interpolation inside Bullet.
+    _impl->world.stepSimulation(fdt, 0);
+
+    for (BodyImpl* b : moving)
+        if (b->space == this) b->sync_to_node();
+    _update_contacts();
+    _update_areas();
+}
+
+void PhysicsSpace::_update_contacts() {
+    std::vector<RigidBody3D*> monitors;
+    for (BodyImpl* b : _impl->bodies) {
+        if (b->kind != BodyKind::Rigid) continue;
+        auto* rb = static_cast<RigidBody3D*>(b->node);
+        if (rb->_contact_monitor && rb->_max_contacts > 0)
+            monitors.push_back(rb);
+        else
+            rb->_touching.clear();
+    }
+    if (monitors.empty()) return;
+
+    std::vector<std::vector<ObjectId>> reports(monitors.size());
+    auto slot = [&](const BodyImpl* b) -> int {
+        if (!b || b->kind != BodyKind::Rigid) return -1;
+        for (size_t i = 0; i < monitors.size(); ++i)
+            if (&monitors[i]->_physics_impl() == b) return int(i);
+        return -1;
+    };
+    auto record = [&](int i, const BodyImpl* other) {
+        if (i < 0) return;
+        std::vector<ObjectId>& r = reports[size_t(i)];
+        ObjectId id = other->node->object_id();
+        if (int(r.size()) < monitors[size_t(i)]->_max_contacts && !contains(r, id)) r.push_back(id);
+    };
+
+    btDispatcher& dispatcher = _impl->dispatcher;
+    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        const BodyImpl* a = BodyImpl::from(manifold->getBody0());
+        const BodyImpl* b = BodyImpl::from(manifold->getBody1());
+        if (!a || !b) continue;
+        int ia = slot(a), ib = slot(b);
+        if (ia < 0 && ib < 0) continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p) {
+            if (manifold->getContactPoint(p).getDistance() > CONTACT_DISTANCE) continue;
+            record(ia, b);
+            record(ib, a);
+        }
+    }
+
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        RigidBody3D* rb = monitors[i];
+        for (ObjectId id : reports[i])
+            if (!contains(rb->_touching, id)) _events.push_back({rb->object_id(), id, BODY_CONTACT});
+        rb->_touching = std::move(reports[i]);
+    }
+}
+
+void PhysicsSpace::_update_areas() {
+    std::vector<ContactPoint> contacts;
+    std::vector<ObjectId> now;
+    for (BodyImpl* b : _impl->bodies) {
+        if (b->kind != BodyKind::Area) continue;
+        auto* area = static_cast<Area3D*>(b->node);
+        now.clear();
+        if (area->_monitoring && b->has_shapes()) {
+            contacts.clear();
+            QueryFilter filter{.mask = b->mask, .self = b};
+            contact_test(_impl->world, *b->object, filter, contacts);
+            for (const ContactPoint& c : contacts) {
+                ObjectId id = BodyImpl::from(c.other)->node->object_id();
+                if (!contains(now, id)) now.push_back(id);
+            }
+        }
+        std::vector<ObjectId> kept;
+        for (ObjectId id : area->_overlaps) {
+            if (contains(now, id))
+                kept.push_back(id);
+            else if (Object::is_alive(id))
+                _events.push_back({area->object_id(), id, AREA_EXITED});
+        }
+        for (ObjectId id : now) {
+            if (contains(area->_overlaps, id)) continue;
+            kept.push_back(id);
+            _events.push_back({area->object_id(), id, AREA_ENTERED});
+        }
+        area->_overlaps = std::move(kept);
+    }
+}
+
+void PhysicsSpace::after_physics_step() {
+    // Listeners may free nodes or change bodies; every id is resolved again as it is used.
+    std::vector<Event> events;
+    events.swap(_events);
+    for (const Event& e : events) {
+        auto* other = static_cast<Node*>(Object::from_id(e.other));
+        if (!other) continue;
+        if (e.kind == BODY_CONTACT) {
+            if (auto* rb = static_cast<RigidBody3D*>(Object::from_id(e.emitter)))
+                rb->body_entered.emit(other);
+            continue;
+        }
+        auto* area = static_cast<Area3D*>(Object::from_id(e.emitter));
+        if (!area) continue;
+        if (e.kind == AREA_ENTERED)
+            area->body_entered.emit(other);
+        else
+            area->body_exited.emit(other);
+    }
+}
+
+} // namespace engine

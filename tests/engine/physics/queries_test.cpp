@@ -1,0 +1,178 @@
+#include "engine/scene/viewport.h"
+#include "physics_fixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace engine;
+using namespace physics_test;
+
+namespace {
+
+TEST(PhysicsQueries, RaysRespectMasksAndExclusions) {
+    PhysicsWorld w;
+    StaticBody3D* wall = w.box({1.0f, 4.0f, 4.0f}, {10.0f, 0.0f, 0.0f}, {}, 1);   // face at x = 9.5
+    StaticBody3D* soldier = w.box({1.0f, 2.0f, 1.0f}, {5.0f, 0.0f, 0.0f}, {}, 4); // face at x = 4.5
+    struct Case {
+        uint32_t mask;
+        bool exclude_soldier;
+        StaticBody3D* expect;
+    };
+    const Case cases[] = {
+        {1, false, wall},    {4, false, soldier}, {1 | 4, false, soldier},
+        {1 | 4, true, wall}, {8, false, nullptr}, {4, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " exclude " << c.exclude_soldier);
+        RayQuery q{.from = {0.0f, 0.0f, 0.0f}, .to = {20.0f, 0.0f, 0.0f}, .mask = c.mask};
+        if (c.exclude_soldier) q.exclude.push_back(soldier->object_id());
+        auto hit = w.space().intersect_ray(q);
+        if (!c.expect) {
+            EXPECT_FALSE(hit);
+            continue;
+        }
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider, c.expect);
+        EXPECT_EQ(hit->collider_id, c.expect->object_id());
+        float face = c.expect == wall ? 9.5f : 4.5f;
+        EXPECT_NEAR(hit->position.x, face, 1e-3f);
+        EXPECT_NEAR(hit->distance, face, 1e-3f);
+        EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
+    }
+}
+
+TEST(PhysicsQueries, RaysSeeRunTimeChanges) {
+    PhysicsWorld w;
+    StaticBody3D* box = w.box({1.0f, 1.0f, 1.0f}, {5.0f, 0.0f, 0.0f}, {}, 1);
+    RayQuery q{.from = {0.0f, 0.0f, 0.0f}, .to = {20.0f, 0.0f, 0.0f}, .mask = 1};
+    ASSERT_TRUE(w.space().intersect_ray(q));
+    box->set_collision_layer(8);
+    EXPECT_FALSE(w.space().intersect_ray(q));
+    box->set_collision_layer(1);
+    box->set_position({5.0f, 3.0f, 0.0f}); // moved out of the ray's way, no step in between
+    EXPECT_FALSE(w.space().intersect_ray(q));
+    box->set_position({2.0f, 0.0f, 0.0f});
+    auto hit = w.space().intersect_ray(q);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->position.x, 1.5f, 1e-3f);
+    // Leaving the tree takes it out of the space.
+    std::unique_ptr<Node> kept = w.scene->remove_child(box);
+    EXPECT_FALSE(w.space().intersect_ray(q));
+    w.scene->add_child(std::move(kept));
+    EXPECT_TRUE(w.space().intersect_ray(q));
+}
+
+TEST(PhysicsQueries, ARayStartingInsideAConvexShapeDoesNotHitIt) {
+    PhysicsWorld w;
+    w.box({2.0f, 2.0f, 2.0f}, {0.0f, 0.0f, 0.0f});
+    StaticBody3D* far = w.box({1.0f, 1.0f, 1.0f}, {6.0f, 0.0f, 0.0f});
+    auto hit = w.space().intersect_ray({.from = {0.0f, 0.0f, 0.0f}, .to = {10.0f, 0.0f, 0.0f}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, far);
+}
+
+TEST(PhysicsQueries, MeshBackFacesAreHitOnlyWhenAsked) {
+    PhysicsWorld w;
+    auto* body = w.scene->add_new<StaticBody3D>();
+    // A quad in the plane z = 0, counter-clockwise seen from +z: its front faces +z.
+    body->add_new<CollisionShape3D>(
+        ConcaveMeshShape::make({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}));
+    struct Case {
+        float from_z;
+        bool back_faces;
+        bool hits;
+    };
+    for (const Case& c :
+         {Case{5, true, true}, Case{5, false, true}, Case{-5, true, true}, Case{-5, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.from_z << " " << c.back_faces);
+        auto hit = w.space().intersect_ray(
+            {.from = {0.2f, 0.3f, c.from_z}, .to = {0.2f, 0.3f, -c.from_z}, .hit_back_faces = c.back_faces});
+        ASSERT_EQ(bool(hit), c.hits);
+        if (!hit) continue;
+        EXPECT_NEAR(hit->position.z, 0.0f, 1e-4f);
+        EXPECT_NEAR(hit->normal.z, c.from_z > 0 ? 1.0f : -1.0f, 1e-4f); // facing the ray's start
+    }
+}
+
+TEST(PhysicsQueries, SphereOverlapReportsEachBodyOnceUpToTheLimit) {
+    PhysicsWorld w;
+    std::vector<StaticBody3D*> soldiers;
+    for (int i = 0; i < 6; ++i) {
+        float a = float(i) * TAU / 6.0f;
+        soldiers.push_back(w.box({0.3f, 0.3f, 0.3f}, {std::cos(a), 0.0f, std::sin(a)}, {}, 4));
+    }
+    w.box({0.3f, 0.3f, 0.3f}, {0.0f, 0.5f, 0.0f}, {}, 1); // level geometry inside the sphere too
+    w.box({0.3f, 0.3f, 0.3f}, {3.0f, 0.0f, 0.0f}, {}, 4); // a soldier out of reach
+    // A soldier with two shapes, both inside.
+    auto* twin = w.box({0.2f, 0.2f, 0.2f}, {0.0f, -0.6f, 0.0f}, {}, 4);
+    twin->add_new<CollisionShape3D>(BoxShape::make({0.2f, 0.2f, 0.2f}))->set_position({0.2f, 0.0f, 0.0f});
+
+    auto all = w.space().intersect_sphere({0.0f, 0.0f, 0.0f}, 1.2f, 4, 32);
+    EXPECT_EQ(all.size(), 7u);
+    std::set<CollisionObject3D*> unique;
+    for (const ShapeHit& h : all) {
+        unique.insert(h.collider);
+        EXPECT_EQ(h.collider->collision_layer(), 4u);
+        EXPECT_EQ(h.collider->object_id(), h.collider_id);
+    }
+    EXPECT_EQ(unique.size(), all.size());
+
+    auto four = w.space().intersect_sphere({0.0f, 0.0f, 0.0f}, 1.2f, 4, 4);
+    ASSERT_EQ(four.size(), 4u);
+    // The order is stable: the same query gives the same first four.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(four[i].collider, all[i].collider);
+
+    auto without = w.space().intersect_sphere({0.0f, 0.0f, 0.0f}, 1.2f, 4, 32, {soldiers[0]->object_id()});
+    EXPECT_EQ(without.size(), 6u);
+    EXPECT_TRUE(std::none_of(without.begin(), without.end(),
+                             [&](const ShapeHit& h) { return h.collider == soldiers[0]; }));
+    EXPECT_TRUE(w.space().intersect_sphere({10.0f, 0.0f, 0.0f}, 0.5f, 4, 4).empty());
+}
+
+TEST(PhysicsQueries, CastMotionStopsAtTheFirstObstacle) {
+    PhysicsWorld w;
+    StaticBody3D* wall = w.box({1.0f, 4.0f, 4.0f}, {5.5f, 0.0f, 0.0f}, {}, 1); // face at x = 5
+    SphereShape ball(0.5f);
+    MotionCast c = w.space().cast_motion(
+        {.shape = &ball, .from = Transform3D(glm::vec3(0.0f)), .motion = {10.0f, 0.0f, 0.0f}, .mask = 1});
+    ASSERT_TRUE(c.hit);
+    EXPECT_EQ(c.collider, wall);
+    EXPECT_NEAR(c.unsafe_fraction, 0.45f, 2e-4f);
+    EXPECT_LT(c.safe_fraction, c.unsafe_fraction);
+    EXPECT_NEAR(c.normal.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(c.position.x, 5.0f, 2e-3f);
+
+    MotionCast miss = w.space().cast_motion(
+        {.shape = &ball, .from = Transform3D(glm::vec3(0.0f)), .motion = {10.0f, 0.0f, 0.0f}, .mask = 2});
+    EXPECT_FALSE(miss.hit);
+    EXPECT_EQ(miss.safe_fraction, 1.0f);
+    ConcaveMeshShape mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_FALSE(w.space().cast_motion({.shape = &mesh, .motion = {10.0f, 0.0f, 0.0f}}).hit);
+}
+
+TEST(PhysicsSpace, OneSpacePerWorldAndBodiesOutliveTheirWorld) {
+    PhysicsWorld w;
+    w.box({1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f});
+    auto* view = w.tree.root()->add_new<Viewport>("Sub");
+    view->set_own_world_3d(true);
+    auto* other = view->add_new<StaticBody3D>();
+    other->set_position({0.0f, 5.0f, 0.0f});
+    other->add_new<CollisionShape3D>(BoxShape::make({1.0f, 1.0f, 1.0f}));
+    PhysicsSpace& sub = view->world_3d()->ext<PhysicsSpace>();
+    ASSERT_NE(&sub, &w.space());
+    EXPECT_EQ(other->space(), &sub);
+    RayQuery down{.from = {0.0f, 10.0f, 0.0f}, .to = {0.0f, -10.0f, 0.0f}};
+    EXPECT_NEAR(w.space().intersect_ray(down)->position.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(sub.intersect_ray(down)->position.y, 5.5f, 1e-3f);
+    w.tick();
+    // The sub-viewport drops its world while the body is inside: the body is left without a space.
+    view->set_own_world_3d(false);
+    EXPECT_EQ(other->space(), nullptr);
+    w.tick();
+    other->free();
+    w.tick();
+    EXPECT_EQ(w.space().object_count(), 1u);
+}
+
+} // namespace
