@@ -1,0 +1,165 @@
+// Interface frame cost: a settings-like screen of 500 controls, laid out and drawn.
+//
+//   BM_Layout        full layout of the screen (every minimum size and rectangle recomputed)
+//   BM_RedrawAll     every control re-records its drawing, then the layers are composed
+//   BM_Compose       the usual frame: nothing changed, the recordings are composed
+//   BM_Tessellate    composed canvas to triangles (what the GL canvas renderer uploads)
+//   BM_GlFrame       the whole frame through the GL renderer (needs a display; skipped without)
+//
+// Run: bench_ui --benchmark_min_time=0.5 (under xvfb-run for BM_GlFrame).
+#include "engine/render/canvas_tessellator.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/box_container.h"
+#include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
+#include "engine/ui/grid_container.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/margin_container.h"
+#include "engine/ui/panel_container.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/style_box.h"
+#include "engine/ui/style_generation.h"
+#include "engine/ui/theme.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace engine;
+
+namespace {
+
+struct Screen {
+    std::unique_ptr<SceneTree> tree;
+    Gui* gui = nullptr;
+    std::vector<Control*> controls;
+    int count = 0;
+};
+
+// 71 rows in three columns, each a panel holding a label, a button, a check box, a slider and a
+// value label in a row box: 497 controls, 500 with the screen, its margin and the grid.
+std::unique_ptr<Screen> make_screen() {
+    auto s = std::make_unique<Screen>();
+    s->tree = std::make_unique<SceneTree>();
+    s->tree->root()->set_size({1280, 720});
+    s->gui = Gui::install(*s->tree);
+    auto theme = Theme::create();
+    auto panel = StyleBoxFlat::create(Color(0.07f, 0.08f, 0.09f, 0.92f));
+    panel->set_border_width_all(1);
+    panel->set_corner_radius_all(3);
+    panel->set_content_margin_all(3);
+    theme->set_stylebox("panel", "PanelContainer", panel);
+    theme->set_default_font_size(13);
+    auto* root = s->tree->root()->add_new<Control>("Screen");
+    root->set_anchors_preset(LayoutPreset::FullRect);
+    root->set_theme(theme);
+    auto* margin = root->add_new<MarginContainer>();
+    margin->set_anchors_preset(LayoutPreset::FullRect);
+    margin->set_margin_all(12);
+    auto* grid = margin->add_new<GridContainer>();
+    grid->set_columns(3);
+    for (int i = 0; i < 71; ++i) {
+        auto* p = grid->add_new<PanelContainer>();
+        p->set_h_size_flags(SIZE_EXPAND_FILL);
+        auto* row = p->add_new<HBoxContainer>();
+        auto* name = row->add_new<Label>("Setting number " + std::to_string(i));
+        name->set_h_size_flags(SIZE_EXPAND_FILL);
+        row->add_new<Button>(i % 3 ? "Apply" : "Reset");
+        auto* cb = row->add_new<CheckBox>("On");
+        cb->set_pressed_no_signal(i % 2 == 0);
+        auto* sl = row->add_new<HSlider>();
+        sl->set_custom_minimum_size({80, 0});
+        sl->set_value_no_signal(i * 2);
+        row->add_new<Label>(std::to_string(i * 2));
+    }
+    s->tree->root()->collect_of_type<Control>(s->controls);
+    s->count = int(s->controls.size());
+    s->gui->draw(); // warm the glyph atlas and shape caches
+    return s;
+}
+
+void BM_Layout(benchmark::State& state) {
+    auto s = make_screen();
+    for (auto _ : state) {
+        bump_layout_generation();
+        s->gui->update_layout();
+    }
+    state.counters["controls"] = s->count;
+}
+BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond);
+
+void BM_RedrawAll(benchmark::State& state) {
+    auto s = make_screen();
+    for (auto _ : state) {
+        for (Control* c : s->controls) c->queue_redraw();
+        auto layers = s->gui->draw();
+        benchmark::DoNotOptimize(layers.data());
+    }
+    state.counters["controls"] = s->count;
+    state.counters["commands"] = double(s->gui->layer_canvas(0)->commands().size());
+}
+BENCHMARK(BM_RedrawAll)->Unit(benchmark::kMicrosecond);
+
+void BM_Compose(benchmark::State& state) {
+    auto s = make_screen();
+    for (auto _ : state) {
+        auto layers = s->gui->draw();
+        benchmark::DoNotOptimize(layers.data());
+    }
+    state.counters["controls"] = s->count;
+}
+BENCHMARK(BM_Compose)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutAndRedraw(benchmark::State& state) {
+    // A frame in which everything changed: full layout plus every control redrawn.
+    auto s = make_screen();
+    for (auto _ : state) {
+        bump_style_generation();
+        auto layers = s->gui->draw();
+        benchmark::DoNotOptimize(layers.data());
+    }
+    state.counters["controls"] = s->count;
+}
+BENCHMARK(BM_LayoutAndRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_Tessellate(benchmark::State& state) {
+    auto s = make_screen();
+    s->gui->draw();
+    CanvasGeometry geo;
+    for (auto _ : state) {
+        geo.vertices.clear();
+        geo.batches.clear();
+        tessellate_canvas(*s->gui->layer_canvas(0), {1280, 720}, geo);
+        benchmark::DoNotOptimize(geo.vertices.data());
+    }
+    state.counters["vertices"] = double(geo.vertices.size());
+    state.counters["batches"] = double(geo.batches.size());
+}
+BENCHMARK(BM_Tessellate)->Unit(benchmark::kMicrosecond);
+
+void BM_GlFrame(benchmark::State& state) {
+    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
+    if (!ctx) {
+        state.SkipWithError("no GL context (run under xvfb-run)");
+        return;
+    }
+    auto r = Renderer::create_gl(ctx->profile());
+    if (!r) {
+        state.SkipWithError("no GL renderer");
+        return;
+    }
+    r->set_window_size(ctx->drawable_size());
+    auto s = make_screen();
+    for (auto _ : state) {
+        r->begin_frame();
+        r->render_frame(*s->tree->root(), s->gui->draw());
+        r->finish();
+    }
+    state.counters["draw_calls"] = r->stats().canvas_draw_calls;
+}
+BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,107 @@
+#include "engine/render/gl_context.h"
+
+#include "engine/core/log.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace engine {
+
+std::unique_ptr<GlContext> GlContext::create(const GlContextDesc& desc, std::string* error) {
+    auto fail = [error](std::string msg) -> std::unique_ptr<GlContext> {
+        if (error) *error = std::move(msg);
+        return nullptr;
+    };
+    if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("SDL video: ") + SDL_GetError());
+
+    SDL_GL_ResetAttributes();
+    if (desc.profile == GlProfile::Mobile) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    if (desc.msaa_samples > 1) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.msaa_samples);
+    }
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* win = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       desc.width, desc.height, flags);
+    if (!win) return fail(std::string("SDL window: ") + SDL_GetError());
+    SDL_GLContext ctx = SDL_GL_CreateContext(win);
+    if (!ctx) {
+        std::string msg = std::string("GL context: ") + SDL_GetError();
+        SDL_DestroyWindow(win);
+        return fail(msg);
+    }
+    SDL_GL_MakeCurrent(win, ctx);
+    std::unique_ptr<GlContext> out(new GlContext());
+    out->_window = win;
+    out->_context = ctx;
+    out->_profile = desc.profile;
+    out->set_vsync(desc.vsync);
+    // A context that reports a lower version than asked for is no use to the renderer.
+    const int ver = epoxy_gl_version();
+    if ((desc.profile == GlProfile::Desktop && (epoxy_is_desktop_gl() == 0 || ver < 33)) ||
+        (desc.profile == GlProfile::Mobile && (epoxy_is_desktop_gl() != 0 || ver < 30)))
+        return fail("GL context: version too low (" + out->version_string() + ")");
+    log_info("gl: {}", out->version_string());
+    return out;
+}
+
+GlContext::~GlContext() {
+    if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    if (_window) SDL_DestroyWindow(static_cast<SDL_Window*>(_window));
+}
+
+glm::ivec2 GlContext::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(_window), &w, &h);
+    return {w, h};
+}
+
+void GlContext::make_current() {
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(_window), _context);
+}
+void GlContext::swap_buffers() {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
+}
+bool GlContext::set_vsync(bool on) {
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
+void GlContext::set_fullscreen(bool on) {
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(_window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool GlContext::is_fullscreen() const {
+    return (SDL_GetWindowFlags(static_cast<SDL_Window*>(_window)) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void GlContext::set_title(const std::string& title) {
+    SDL_SetWindowTitle(static_cast<SDL_Window*>(_window), title.c_str());
+}
+
+std::string GlContext::version_string() const {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(v ? v : "?") + " / " + (r ? r : "?");
+}
+
+} // namespace engine

@@ -1,0 +1,69 @@
+// GlDevice: the GL objects shared by the 3D renderer and the canvas renderer (internal header).
+//
+// It compiles programs with the profile's version prelude, uploads textures and meshes lazily
+// (checking the resources' versions), keeps one sampler object per filter and wrap mode, and deletes
+// the objects of destroyed resources at the start of each frame. Requires a current GL context.
+#pragma once
+
+#include "engine/render/gl_context.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+
+#include <epoxy/gl.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+struct GlMeshSurface {
+    GLuint vao = 0;
+    GLsizei count = 0; // corners to draw
+    bool indexed = false;
+};
+
+class GlDevice {
+public:
+    explicit GlDevice(GlProfile profile);
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    GlProfile profile() const { return _profile; }
+    bool is_mobile() const { return _profile == GlProfile::Mobile; }
+    uint32_t generation() const { return _generation; }
+
+    // Deletes objects of resources destroyed since the last call.
+    void collect_garbage();
+
+    // "#version ..." plus precision lines; `defines` go right after.
+    std::string prelude(std::string_view defines) const;
+    // 0 on failure (the log says why, with the name).
+    GLuint compile_program(std::string_view name, const std::string& vs, const std::string& fs);
+
+    // The GL texture for `tex` (uploaded or refreshed as needed); 0 for render targets without
+    // storage yet. The white texture stands in for a missing one.
+    GLuint texture(const Texture& tex);
+    GLuint white_texture() const { return _white; }
+    // A sampler for the filter and wrap mode (anisotropy as set).
+    GLuint sampler(TextureFilter filter, bool repeat);
+    void set_anisotropy(int level);
+    int anisotropy() const { return _anisotropy; }
+
+    // Uploads (or refreshes) a mesh surface; count 0 when the surface is empty.
+    GlMeshSurface mesh_surface(const Mesh& mesh, size_t surface);
+
+    // Render-target colour textures are made by the renderer and registered here.
+    void bind_render_target_texture(const Texture& tex, GLuint id);
+
+private:
+    GlProfile _profile;
+    uint32_t _generation;
+    GLuint _white = 0;
+    std::unordered_map<uint32_t, GLuint> _samplers;
+    int _anisotropy = 16;
+    float _max_anisotropy = 1.0f;
+    bool _has_aniso = false;
+};
+
+} // namespace engine

@@ -1,0 +1,995 @@
+// The OpenGL backend: shadow atlas, sky, the forward opaque and transparent passes, canvases.
+//
+// Sections: programs (variants by material features), targets (framebuffers), shadows, sky,
+// scene passes, canvas and read-back.
+#include "engine/core/log.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl/gl_canvas.h"
+#include "engine/render/gl/gl_device.h"
+#include "engine/render/gl/gl_post.h"
+#include "engine/render/gl/gl_shaders.h"
+#include "engine/render/material.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/render/render_frontend.h"
+#include "engine/render/render_scene.h"
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+enum VariantBit : uint32_t {
+    V_UNSHADED = 1u << 0,
+    V_ALBEDO_TEX = 1u << 1,
+    V_VERTEX_COLOR = 1u << 2,
+    V_TRIPLANAR = 1u << 3,
+    V_TRIPLANAR_WORLD = 1u << 4,
+    V_FOG = 1u << 5,
+    V_SUN = 1u << 6,
+    V_SUN_SHADOWS = 1u << 7,
+    V_PCF_LOW = 1u << 8,
+    V_PCF_MEDIUM = 1u << 9,
+    V_DOUBLE_SIDED = 1u << 10,
+    V_ALPHA_BLEND = 1u << 11,
+    V_SKY_AMBIENT = 1u << 12,
+    V_LIGHTS = 1u << 13,
+    V_SHADER_MATERIAL = 1u << 14,
+    V_SHADER_VERTEX = 1u << 15,
+    V_HDR_OUTPUT = 1u << 16,
+};
+constexpr int VARIANT_BITS = 17;
+
+const char* k_variant_names[] = {
+    "UNSHADED",    "ALBEDO_TEX",  "VERTEX_COLOR",    "TRIPLANAR",     "TRIPLANAR_WORLD", "FOG",
+    "SUN",         "SUN_SHADOWS", "PCF_LOW",         "PCF_MEDIUM",    "DOUBLE_SIDED",    "ALPHA_BLEND",
+    "SKY_AMBIENT", "LIGHTS",      "SHADER_MATERIAL", "SHADER_VERTEX", "HDR_OUTPUT"};
+static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
+
+constexpr int INSTANCE_FLOATS = 25; // model rows (3 x vec4), normal matrix columns (3 x vec3), colour
+constexpr int PANORAMA_W = 64, PANORAMA_H = 32;
+
+struct SceneProgram {
+    GLuint id = 0;
+    uint64_t frame = 0; // view stamp of the last per-view uniform upload
+    GLint view_proj, view, camera_pos, ambient, sky_share, sky_pano, sun_dir, sun_color, light_count,
+        light_pos, light_color, light_dir, light_spot, shadow_atlas, cascade_mat, cascade_rect, cascade_split,
+        cascade_texel, cascade_bias, cascade_count, shadow_params, shadow_texel, fog_color, fog_density, vfog,
+        vfog_color, exposure, time, albedo, albedo_tex, uv_scale, uv_offset, tri_sharp, roughness, metallic,
+        emission;
+    std::unordered_map<std::string, GLint> user;
+};
+
+struct SkyProgram {
+    GLuint id = 0;
+    GLint inv_vp, sun_dir, sun_color, sun_energy, fog_color, fog_sky, vfog_amount, vfog_color, exposure,
+        energy, time;
+    std::unordered_map<std::string, GLint> user;
+};
+
+void set_shader_value(GLint loc, const ShaderValue& v) {
+    if (loc < 0) return;
+    switch (v.type) {
+    case ShaderValueType::Float:
+        glUniform1f(loc, v.v.x);
+        break;
+    case ShaderValueType::Vec2:
+        glUniform2f(loc, v.v.x, v.v.y);
+        break;
+    case ShaderValueType::Vec3:
+        glUniform3f(loc, v.v.x, v.v.y, v.v.z);
+        break;
+    case ShaderValueType::Vec4:
+        glUniform4f(loc, v.v.x, v.v.y, v.v.z, v.v.w);
+        break;
+    case ShaderValueType::Int:
+    case ShaderValueType::Bool:
+        glUniform1i(loc, int(v.v.x));
+        break;
+    case ShaderValueType::Sampler2D:
+        break;
+    }
+}
+
+class GlRenderer final : public Renderer {
+public:
+    explicit GlRenderer(GlProfile profile) : _dev(profile), _canvas(_dev), _post(_dev) {
+        glGenVertexArrays(1, &_empty_vao);
+        glGenBuffers(1, &_instance_vbo);
+        _depth.id = _dev.compile_program("shadow depth", _dev.prelude("") + glsl::depth_vertex(),
+                                         _dev.prelude("") + glsl::depth_fragment());
+        _depth_vp = _depth.id ? glGetUniformLocation(_depth.id, "u_view_proj") : -1;
+        _settings.shadows_enabled = profile == GlProfile::Desktop;
+        _decal.id = _dev.compile_program("decal", _dev.prelude("") + glsl::decal_vertex(),
+                                         _dev.prelude("") + glsl::decal_fragment());
+        if (_decal.id) {
+            auto loc = [&](const char* n) { return glGetUniformLocation(_decal.id, n); };
+            _decal.view_proj = loc("u_view_proj");
+            _decal.model = loc("u_model");
+            _decal.depth = loc("u_depth");
+            _decal.albedo = loc("u_albedo");
+            _decal.inv_vp = loc("u_inv_view_proj");
+            _decal.world_to_box = loc("u_world_to_box");
+            _decal.up = loc("u_up");
+            _decal.modulate = loc("u_modulate");
+            _decal.normal_fade = loc("u_normal_fade");
+            _decal.screen = loc("u_screen_size");
+            _decal.camera_pos = loc("u_camera_pos");
+            _decal.ambient = loc("u_ambient");
+            _decal.sun_dir = loc("u_sun_dir");
+            _decal.sun_color = loc("u_sun_color");
+            _decal.fog_color = loc("u_fog_color");
+            _decal.fog_density = loc("u_fog_density");
+            glUseProgram(_decal.id);
+            glUniform1i(_decal.albedo, 0);
+            glUniform1i(_decal.depth, 1);
+        }
+    }
+
+    ~GlRenderer() override {
+        for (auto& [k, p] : _programs)
+            if (p.id) glDeleteProgram(p.id);
+        for (auto* m : {&_sky_programs, &_pano_programs})
+            for (auto& [k, p] : *m)
+                if (p.id) glDeleteProgram(p.id);
+        if (_depth.id) glDeleteProgram(_depth.id);
+        if (_decal.id) glDeleteProgram(_decal.id);
+        if (_decal_depth_fbo) glDeleteFramebuffers(1, &_decal_depth_fbo);
+        if (_decal_depth_tex) glDeleteTextures(1, &_decal_depth_tex);
+        glDeleteVertexArrays(1, &_empty_vao);
+        glDeleteBuffers(1, &_instance_vbo);
+        if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
+        if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
+        if (_pano_fbo) glDeleteFramebuffers(1, &_pano_fbo);
+        if (_pano_tex) glDeleteTextures(1, &_pano_tex);
+    }
+
+    bool ok() const { return _depth.id != 0; }
+    bool is_null() const override { return false; }
+    GlProfile profile() const override { return _dev.profile(); }
+
+    void begin_frame() override {
+        _stats = {};
+        _dev.collect_garbage();
+        _dev.set_anisotropy(_settings.anisotropy);
+    }
+
+    void finish() override { glFinish(); }
+
+    void render_view(const ViewDesc& view, RenderTarget* target) override;
+    void draw_canvas(const Canvas& canvas, RenderTarget* target) override {
+        const glm::ivec2 size = bind_target(target);
+        uint32_t tris = 0;
+        const uint32_t calls = _canvas.draw(canvas, size, _time, tris);
+        _stats.canvas_draw_calls += calls;
+        _stats.draw_calls += calls;
+        _stats.triangles += tris;
+    }
+    std::shared_ptr<Image> read_pixels(RenderTarget* target) override;
+
+private:
+    // --- Programs ---
+    SceneProgram* scene_program(uint32_t bits, const Shader* user);
+    SkyProgram* sky_program(const Shader& shader, bool panorama, bool hdr = false);
+    // --- Targets ---
+    glm::ivec2 bind_target(RenderTarget* target);
+    // --- Passes ---
+    void shadow_pass();
+    void depth_prepass();
+    void decal_pass(glm::ivec2 scene_size);
+    void panorama_pass(const Environment& env);
+    void draw_sky(const Environment& env);
+    void draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
+                    bool transparent);
+    uint32_t variant_bits(const Material* m, bool* double_sided, bool* depth_test, bool* blend) const;
+    void upload_instances(const std::vector<DrawItem>& items);
+    void bind_instances(size_t first_item);
+    void set_view_uniforms(SceneProgram& p);
+    // Volumetric fog, approximated as a second, lit fog layer that saturates after its length.
+    struct VolumeFog {
+        float density = 0.0f, length = 0.0f;
+        glm::vec3 color{0.0f};
+    };
+    VolumeFog volume_fog() const;
+    void set_material_uniforms(SceneProgram& p, const Material* m);
+    void set_light_uniforms(SceneProgram& p, const DrawItem& it);
+
+    GlDevice _dev;
+    GlCanvasRenderer _canvas;
+    FrameData _frame;
+    uint64_t _view_stamp = 0; // moves on with every view, so per-view uniforms are set again
+    std::unordered_map<uint64_t, SceneProgram> _programs;
+    std::unordered_map<uint64_t, SkyProgram> _sky_programs, _pano_programs;
+    SceneProgram _depth;
+    GLint _depth_vp = -1;
+    GLuint _empty_vao = 0, _instance_vbo = 0;
+    size_t _instance_capacity = 0;
+    std::vector<float> _instance_data;
+    GLuint _shadow_fbo = 0, _shadow_tex = 0;
+    int _shadow_size = 0;
+    GLuint _pano_fbo = 0, _pano_tex = 0;
+    bool _pano_valid = false;
+    glm::ivec2 _target_size{1, 1};
+    StandardMaterial3D _default_material;
+    struct DecalProgram {
+        GLuint id = 0;
+        GLint view_proj, model, depth, albedo, inv_vp, world_to_box, up, modulate, normal_fade, screen,
+            camera_pos, ambient, sun_dir, sun_color, fog_color, fog_density;
+    } _decal;
+    GLuint _decal_depth_fbo = 0, _decal_depth_tex = 0;
+    glm::ivec2 _decal_depth_size{0};
+    GlPost _post;
+    bool _hdr = false; // this view draws linear light into the post target
+};
+
+// ---------------------------------------------------------------- programs
+
+SceneProgram* GlRenderer::scene_program(uint32_t bits, const Shader* user) {
+    const uint64_t key = uint64_t(bits) | (user ? (user->id() << 24) : 0);
+    auto it = _programs.find(key);
+    if (it != _programs.end()) return it->second.id ? &it->second : nullptr;
+    std::string defines;
+    for (int i = 0; i < VARIANT_BITS; ++i)
+        if (bits & (1u << i)) defines += std::string("#define ") + k_variant_names[i] + " 1\n";
+    const std::string code = user ? user->code() : std::string();
+    SceneProgram p;
+    p.id =
+        _dev.compile_program(user ? user->name() : "scene", _dev.prelude(defines) + glsl::scene_vertex(code),
+                             _dev.prelude(defines) + glsl::scene_fragment(code));
+    if (p.id) {
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.view_proj = loc("u_view_proj");
+        p.view = loc("u_view");
+        p.camera_pos = loc("u_camera_pos");
+        p.ambient = loc("u_ambient");
+        p.sky_share = loc("u_sky_share");
+        p.sky_pano = loc("u_sky_pano");
+        p.sun_dir = loc("u_sun_dir");
+        p.sun_color = loc("u_sun_color");
+        p.light_count = loc("u_light_count");
+        p.light_pos = loc("u_light_pos_range");
+        p.light_color = loc("u_light_color_atten");
+        p.light_dir = loc("u_light_dir_cos");
+        p.light_spot = loc("u_light_spot_atten");
+        p.shadow_atlas = loc("u_shadow_atlas");
+        p.cascade_mat = loc("u_cascade_mat");
+        p.cascade_rect = loc("u_cascade_rect");
+        p.cascade_split = loc("u_cascade_split");
+        p.cascade_texel = loc("u_cascade_texel");
+        p.cascade_bias = loc("u_cascade_bias");
+        p.cascade_count = loc("u_cascade_count");
+        p.shadow_params = loc("u_shadow_params");
+        p.shadow_texel = loc("u_shadow_texel");
+        p.fog_color = loc("u_fog_color");
+        p.fog_density = loc("u_fog_density");
+        p.vfog = loc("u_vfog");
+        p.vfog_color = loc("u_vfog_color");
+        p.exposure = loc("u_exposure");
+        p.time = loc("TIME");
+        p.albedo = loc("u_albedo");
+        p.albedo_tex = loc("u_albedo_tex");
+        p.uv_scale = loc("u_uv_scale");
+        p.uv_offset = loc("u_uv_offset");
+        p.tri_sharp = loc("u_tri_sharpness");
+        p.roughness = loc("u_roughness");
+        p.metallic = loc("u_metallic");
+        p.emission = loc("u_emission");
+        if (user)
+            for (const auto& u : user->uniforms()) p.user[u.name] = loc(u.name.c_str());
+        glUseProgram(p.id);
+        glUniform1i(p.albedo_tex, 0);
+        glUniform1i(p.shadow_atlas, 1);
+        glUniform1i(p.sky_pano, 2);
+        // User samplers take units 3 and up, in declaration order.
+        if (user) {
+            int unit = 3;
+            for (const auto& u : user->uniforms())
+                if (u.type == ShaderValueType::Sampler2D) glUniform1i(p.user[u.name], unit++);
+        }
+    }
+    auto& slot = _programs[key] = std::move(p);
+    return slot.id ? &slot : nullptr;
+}
+
+SkyProgram* GlRenderer::sky_program(const Shader& shader, bool panorama, bool hdr) {
+    auto& cache = panorama ? _pano_programs : _sky_programs;
+    const uint64_t key = shader.id() * 2 + (hdr ? 1 : 0);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.id ? &it->second : nullptr;
+    SkyProgram p;
+    const std::string defines =
+        std::string(panorama ? "#define PANORAMA 1\n" : "") + (hdr ? "#define HDR_OUTPUT 1\n" : "");
+    p.id = _dev.compile_program(shader.name().empty() ? "sky" : shader.name(),
+                                _dev.prelude(defines) + glsl::sky_vertex(),
+                                _dev.prelude(defines) + glsl::sky_fragment(shader.code()));
+    if (p.id) {
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.inv_vp = loc("u_inv_view_proj");
+        p.sun_dir = loc("u_sun_dir");
+        p.sun_color = loc("u_sun_color");
+        p.sun_energy = loc("u_sun_energy");
+        p.fog_color = loc("u_fog_color");
+        p.fog_sky = loc("u_fog_sky");
+        p.vfog_amount = loc("u_vfog_amount");
+        p.vfog_color = loc("u_vfog_color");
+        p.exposure = loc("u_exposure");
+        p.energy = loc("u_energy");
+        p.time = loc("TIME");
+        for (const auto& u : shader.uniforms()) p.user[u.name] = loc(u.name.c_str());
+    }
+    auto& slot = cache[key] = std::move(p);
+    return slot.id ? &slot : nullptr;
+}
+
+// ---------------------------------------------------------------- targets
+
+glm::ivec2 GlRenderer::bind_target(RenderTarget* target) {
+    if (!target) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        _target_size = glm::max(_window_size, glm::ivec2(1));
+        glViewport(0, 0, _target_size.x, _target_size.y);
+        return _target_size;
+    }
+    GpuSlot& g = target->gpu();
+    const glm::ivec2 size = target->size();
+    const bool fresh = g.context != _dev.generation();
+    if (fresh) g = {};
+    if (!g.ids[0] || g.flags != uint32_t(size.x) * 65536u + uint32_t(size.y)) {
+        if (!g.ids[0]) {
+            glGenFramebuffers(1, &g.ids[0]);
+            glGenTextures(1, &g.ids[1]);
+            glGenRenderbuffers(1, &g.ids[2]);
+        }
+        g.context = _dev.generation();
+        glBindTexture(GL_TEXTURE_2D, g.ids[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, g.ids[2]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.ids[0]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.ids[1], 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.ids[2]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            log_error("gl: render target {}x{} incomplete", size.x, size.y);
+        g.flags = uint32_t(size.x) * 65536u + uint32_t(size.y);
+        _dev.bind_render_target_texture(*target->texture(), g.ids[1]);
+        target->texture()->set_render_target_size(size.x, size.y);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, g.ids[0]);
+    glViewport(0, 0, size.x, size.y);
+    _target_size = size;
+    return size;
+}
+
+std::shared_ptr<Image> GlRenderer::read_pixels(RenderTarget* target) {
+    const glm::ivec2 size = bind_target(target);
+    auto img = Image::create(size.x, size.y, ImageFormat::RGBA8);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img->data_mut().data());
+    img->flip_vertical(); // GL rows run bottom-up
+    return img;
+}
+
+// ---------------------------------------------------------------- shadows
+
+void GlRenderer::shadow_pass() {
+    const FrameSun& sun = _frame.sun;
+    const int size = std::clamp(_settings.shadow_atlas_size, 256, 8192);
+    if (size != _shadow_size) {
+        if (!_shadow_fbo) {
+            glGenFramebuffers(1, &_shadow_fbo);
+            glGenTextures(1, &_shadow_tex);
+        }
+        glBindTexture(GL_TEXTURE_2D, _shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadow_tex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            log_error("gl: shadow atlas incomplete");
+        _shadow_size = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
+    glViewport(0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE); // thin and open meshes cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(_depth.id);
+    for (int c = 0; c < sun.cascade_count; ++c) {
+        const ShadowCascade& sc = sun.cascades[size_t(c)];
+        const auto& items = _frame.casters[c];
+        if (items.empty()) continue;
+        glViewport(sc.viewport.x, sc.viewport.y, sc.viewport.z, sc.viewport.w);
+        glUniformMatrix4fv(_depth_vp, 1, GL_FALSE, glm::value_ptr(sc.view_projection));
+        upload_instances(items);
+        for (const DrawGroup& g : _frame.caster_groups[c]) {
+            const DrawItem& it = items[g.first];
+            GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
+            if (!ms.vao) continue;
+            glBindVertexArray(ms.vao);
+            bind_instances(g.first);
+            if (ms.indexed)
+                glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+            else
+                glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
+            ++_stats.shadow_draw_calls;
+            ++_stats.draw_calls;
+            _stats.triangles += uint32_t(ms.count / 3) * g.count;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::depth_prepass() {
+    if (_frame.prepass.empty() || !_depth.id) return;
+    glUseProgram(_depth.id);
+    glUniformMatrix4fv(_depth_vp, 1, GL_FALSE, glm::value_ptr(_frame.camera.view_projection));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Both faces: double-sided materials are in the pass too, and back faces of closed meshes are
+    // hidden by their front faces anyway.
+    glDisable(GL_CULL_FACE);
+    upload_instances(_frame.prepass);
+    for (const DrawGroup& g : _frame.prepass_groups) {
+        const DrawItem& it = _frame.prepass[g.first];
+        GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
+        if (!ms.vao) continue;
+        glBindVertexArray(ms.vao);
+        bind_instances(g.first);
+        if (ms.indexed)
+            glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+        else
+            glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
+        ++_stats.draw_calls;
+        _stats.triangles += uint32_t(ms.count / 3) * g.count;
+    }
+    glBindVertexArray(0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+}
+
+void GlRenderer::decal_pass(glm::ivec2 ss) {
+    if (_frame.decals.empty() || !_decal.id) return;
+    // The decals read the finished depth: copy it out of the target they draw into.
+    GLint draw_fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+    if (ss != _decal_depth_size) {
+        if (!_decal_depth_fbo) {
+            glGenFramebuffers(1, &_decal_depth_fbo);
+            glGenTextures(1, &_decal_depth_tex);
+        }
+        glBindTexture(GL_TEXTURE_2D, _decal_depth_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, ss.x, ss.y, 0, GL_DEPTH_STENCIL,
+                     GL_UNSIGNED_INT_24_8, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, _decal_depth_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, _decal_depth_tex,
+                               0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        _decal_depth_size = ss;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw_fbo));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _decal_depth_fbo);
+    glBlitFramebuffer(0, 0, ss.x, ss.y, 0, 0, ss.x, ss.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(draw_fbo));
+    glViewport(0, 0, ss.x, ss.y);
+
+    const FrameCamera& cam = _frame.camera;
+    const Environment* env = _frame.environment;
+    glUseProgram(_decal.id);
+    glUniformMatrix4fv(_decal.view_proj, 1, GL_FALSE, glm::value_ptr(cam.view_projection));
+    const glm::mat4 inv_vp = glm::inverse(cam.view_projection);
+    glUniformMatrix4fv(_decal.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
+    glUniform2f(_decal.screen, float(ss.x), float(ss.y));
+    glUniform3fv(_decal.camera_pos, 1, glm::value_ptr(cam.position));
+    const glm::vec3 ambient =
+        env ? srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy : glm::vec3(0);
+    glUniform3fv(_decal.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(_decal.sun_dir, 1, glm::value_ptr(-_frame.sun.direction));
+    const glm::vec3 sun = _frame.sun.present ? _frame.sun.color : glm::vec3(0);
+    glUniform3fv(_decal.sun_color, 1, glm::value_ptr(sun));
+    const bool fog = env && env->fog_enabled;
+    const glm::vec3 fog_color = env ? srgb_to_linear(env->fog_light_color) : glm::vec3(0);
+    glUniform3fv(_decal.fog_color, 1, glm::value_ptr(fog_color));
+    glUniform1f(_decal.fog_density, fog ? env->fog_density : 0.0f);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _decal_depth_tex);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT); // the far faces, so the camera may stand inside the box
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    static const std::shared_ptr<BoxMesh> unit = BoxMesh::create(glm::vec3(1.0f));
+    GlMeshSurface ms = _dev.mesh_surface(*unit, 0);
+    glBindVertexArray(ms.vao);
+    for (int i = 4; i <= 10; ++i) glDisableVertexAttribArray(GLuint(i));
+    for (const FrameDecal& d : _frame.decals) {
+        glUniformMatrix4fv(_decal.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        glUniformMatrix4fv(_decal.world_to_box, 1, GL_FALSE, glm::value_ptr(d.world_to_box));
+        glUniform3fv(_decal.up, 1, glm::value_ptr(d.up));
+        const glm::vec3 m = srgb_to_linear(Color(d.modulate.r, d.modulate.g, d.modulate.b));
+        glUniform4f(_decal.modulate, m.r, m.g, m.b, d.modulate.a);
+        glUniform1f(_decal.normal_fade, d.normal_fade);
+        glBindTexture(GL_TEXTURE_2D, d.texture ? _dev.texture(*d.texture) : _dev.white_texture());
+        glBindSampler(0, d.texture ? _dev.sampler(d.texture->filter(), false) : 0);
+        glDrawElements(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr);
+        ++_stats.draw_calls;
+        _stats.triangles += uint32_t(ms.count / 3);
+    }
+    glBindVertexArray(0);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+// ---------------------------------------------------------------- sky
+
+void GlRenderer::panorama_pass(const Environment& env) {
+    SkyProgram* p = sky_program(*env.sky_material->shader(), true);
+    if (!p) return;
+    if (!_pano_fbo) {
+        glGenFramebuffers(1, &_pano_fbo);
+        glGenTextures(1, &_pano_tex);
+        glBindTexture(GL_TEXTURE_2D, _pano_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, PANORAMA_W, PANORAMA_H, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, _pano_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _pano_tex, 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _pano_fbo);
+    glViewport(0, 0, PANORAMA_W, PANORAMA_H);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(p->id);
+    const FrameSun& sun = _frame.sun;
+    glUniform3fv(p->sun_dir, 1, glm::value_ptr(-sun.direction));
+    glUniform3fv(p->sun_color, 1, glm::value_ptr(sun.color));
+    glUniform1f(p->sun_energy, sun.present ? 1.0f : 0.0f);
+    glUniform1f(p->energy, env.background_energy);
+    glUniform1f(p->time, float(_time));
+    for (const auto& [name, loc] : p->user)
+        if (auto v = env.sky_material->parameter(name)) set_shader_value(loc, *v);
+    glBindVertexArray(_empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++_stats.draw_calls;
+    glBindTexture(GL_TEXTURE_2D, _pano_tex);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    _pano_valid = true;
+}
+
+void GlRenderer::draw_sky(const Environment& env) {
+    SkyProgram* p = sky_program(*env.sky_material->shader(), false, _hdr);
+    if (!p) return;
+    glUseProgram(p->id);
+    glm::mat4 rot_view = _frame.camera.view;
+    rot_view[3] = glm::vec4(0, 0, 0, 1);
+    const glm::mat4 inv = glm::inverse(_frame.camera.projection * rot_view);
+    glUniformMatrix4fv(p->inv_vp, 1, GL_FALSE, glm::value_ptr(inv));
+    const FrameSun& sun = _frame.sun;
+    glUniform3fv(p->sun_dir, 1, glm::value_ptr(-sun.direction));
+    glUniform3fv(p->sun_color, 1, glm::value_ptr(sun.color));
+    glUniform1f(p->sun_energy, sun.present ? 1.0f : 0.0f);
+    const glm::vec3 fog = srgb_to_linear(env.fog_light_color);
+    glUniform3fv(p->fog_color, 1, glm::value_ptr(fog));
+    glUniform1f(p->fog_sky, env.fog_enabled ? std::clamp(env.fog_sky_affect, 0.0f, 1.0f) : 0.0f);
+    const VolumeFog vf = volume_fog();
+    glUniform1f(p->vfog_amount, 1.0f - std::exp(-vf.density * vf.length));
+    glUniform3fv(p->vfog_color, 1, glm::value_ptr(vf.color));
+    glUniform1f(p->exposure, env.tonemap_exposure);
+    glUniform1f(p->energy, env.background_energy);
+    glUniform1f(p->time, float(_time));
+    for (const auto& [name, loc] : p->user)
+        if (auto v = env.sky_material->parameter(name)) set_shader_value(loc, *v);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(_empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++_stats.draw_calls;
+    ++_stats.triangles;
+    glDepthMask(GL_TRUE);
+}
+
+// ---------------------------------------------------------------- scene
+
+void GlRenderer::upload_instances(const std::vector<DrawItem>& items) {
+    _instance_data.resize(items.size() * INSTANCE_FLOATS);
+    float* d = _instance_data.data();
+    for (const DrawItem& it : items) {
+        const glm::mat4& m = it.model;
+        for (int r = 0; r < 3; ++r) {
+            *d++ = m[0][r];
+            *d++ = m[1][r];
+            *d++ = m[2][r];
+            *d++ = m[3][r];
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) *d++ = it.normal_matrix[c][r];
+        for (int k = 0; k < 4; ++k) *d++ = it.color[k];
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _instance_vbo);
+    const size_t bytes = _instance_data.size() * sizeof(float);
+    if (bytes > _instance_capacity) {
+        _instance_capacity = std::max(bytes, _instance_capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_instance_capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+        // Orphan the old storage so the driver need not wait for draws that still read it.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_instance_capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), _instance_data.data());
+}
+
+void GlRenderer::bind_instances(size_t first_item) {
+    glBindBuffer(GL_ARRAY_BUFFER, _instance_vbo);
+    const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+    const size_t base = first_item * INSTANCE_FLOATS * sizeof(float);
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(4 + i);
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + i * 4 * sizeof(float)));
+        glVertexAttribDivisor(4 + i, 1);
+    }
+    for (GLuint i = 0; i < 3; ++i) {
+        glEnableVertexAttribArray(7 + i);
+        glVertexAttribPointer(7 + i, 3, GL_FLOAT, GL_FALSE, stride,
+                              (void*)(base + (12 + i * 3) * sizeof(float)));
+        glVertexAttribDivisor(7 + i, 1);
+    }
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + 21 * sizeof(float)));
+    glVertexAttribDivisor(10, 1);
+}
+
+uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* depth_test,
+                                  bool* blend) const {
+    const Environment* env = _frame.environment;
+    uint32_t bits = 0;
+    bool fog = env && ((env->fog_enabled && env->fog_density > 0.0f) ||
+                       (env->volumetric_fog_enabled && env->volumetric_fog_density > 0.0f));
+    *double_sided = false;
+    *depth_test = true;
+    *blend = false;
+    bool unshaded = false;
+    if (!m || m->is_standard()) {
+        const auto* sm = m ? static_cast<const StandardMaterial3D*>(m) : &_default_material;
+        unshaded = sm->shading == ShadingMode::Unshaded;
+        if (sm->albedo_texture) bits |= V_ALBEDO_TEX;
+        if (sm->vertex_color_use_as_albedo) bits |= V_VERTEX_COLOR;
+        if (sm->uv1_triplanar)
+            bits |= V_TRIPLANAR | (sm->uv1_world_triplanar ? uint32_t(V_TRIPLANAR_WORLD) : 0u);
+        if (sm->fog_disabled) fog = false;
+        *double_sided = sm->cull == CullMode::Disabled;
+        *depth_test = !sm->no_depth_test;
+        *blend = sm->transparency == Transparency::AlphaBlend;
+    } else {
+        const auto* shm = static_cast<const ShaderMaterial*>(m);
+        unshaded = shm->unshaded;
+        bits |= V_SHADER_MATERIAL;
+        if (shm->shader() && shm->shader()->has_function("vertex")) bits |= V_SHADER_VERTEX;
+        *double_sided = shm->cull == CullMode::Disabled;
+        *blend = shm->transparent;
+    }
+    if (unshaded) bits |= V_UNSHADED;
+    if (fog) bits |= V_FOG;
+    if (*double_sided) bits |= V_DOUBLE_SIDED;
+    if (*blend) bits |= V_ALPHA_BLEND;
+    if (_hdr) bits |= V_HDR_OUTPUT;
+    if (!unshaded) {
+        if (_frame.sun.present) bits |= V_SUN;
+        if (_frame.sun.present && _frame.sun.shadows) {
+            bits |= V_SUN_SHADOWS;
+            if (_settings.shadow_filter == ShadowFilter::Low) bits |= V_PCF_LOW;
+            if (_settings.shadow_filter == ShadowFilter::Medium) bits |= V_PCF_MEDIUM;
+        }
+        if (_pano_valid && env && env->ambient_light_sky_contribution > 0.0f) bits |= V_SKY_AMBIENT;
+        if (!_frame.lights.empty()) bits |= V_LIGHTS;
+    }
+    return bits;
+}
+
+GlRenderer::VolumeFog GlRenderer::volume_fog() const {
+    VolumeFog v;
+    const Environment* env = _frame.environment;
+    if (!env || !env->volumetric_fog_enabled) return v;
+    v.density = std::max(env->volumetric_fog_density, 0.0f);
+    v.length = std::max(env->volumetric_fog_length, 0.0f);
+    // In-scattered light: the fog's albedo lit by the ambient light and a share of the sun.
+    const glm::vec3 ambient = srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy;
+    const glm::vec3 sun = _frame.sun.present ? _frame.sun.color * 0.5f : glm::vec3(0.0f);
+    v.color = srgb_to_linear(env->volumetric_fog_albedo) * (ambient + sun);
+    return v;
+}
+
+void GlRenderer::set_view_uniforms(SceneProgram& p) {
+    if (p.frame == _view_stamp) return;
+    p.frame = _view_stamp;
+    const FrameCamera& cam = _frame.camera;
+    const Environment* env = _frame.environment;
+    glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(cam.view_projection));
+    glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(cam.view));
+    glUniform3fv(p.camera_pos, 1, glm::value_ptr(cam.position));
+    glm::vec3 ambient(0.0f);
+    float sky_share = 0.0f, exposure = 1.0f, fog_density = 0.0f;
+    glm::vec3 fog_color(0.0f);
+    if (env) {
+        ambient = srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy;
+        sky_share = std::clamp(env->ambient_light_sky_contribution, 0.0f, 1.0f);
+        exposure = env->tonemap_exposure;
+        fog_density = env->fog_enabled ? env->fog_density : 0.0f;
+        fog_color = srgb_to_linear(env->fog_light_color);
+        if (_pano_valid) ambient *= 1.0f; // the sky part is sampled in the shader
+    }
+    glUniform3fv(p.ambient, 1, glm::value_ptr(ambient));
+    glUniform1f(p.sky_share, sky_share);
+    glUniform1f(p.exposure, exposure);
+    glUniform1f(p.fog_density, fog_density);
+    const VolumeFog vf = volume_fog();
+    glUniform2f(p.vfog, vf.density, vf.length);
+    glUniform3fv(p.vfog_color, 1, glm::value_ptr(vf.color));
+    glUniform3fv(p.fog_color, 1, glm::value_ptr(fog_color));
+    glUniform1f(p.time, float(_time));
+    const FrameSun& sun = _frame.sun;
+    glUniform3fv(p.sun_dir, 1, glm::value_ptr(-sun.direction));
+    glUniform3fv(p.sun_color, 1, glm::value_ptr(sun.color));
+    if (sun.shadows) {
+        glm::mat4 mats[4];
+        glm::vec4 rects[4];
+        glm::vec4 split(0), texel(0), bias(0);
+        const float inv = 1.0f / float(std::max(_shadow_size, 1));
+        for (int c = 0; c < sun.cascade_count; ++c) {
+            const ShadowCascade& sc = sun.cascades[size_t(c)];
+            mats[c] = sc.view_projection;
+            rects[c] = glm::vec4(sc.viewport) * inv;
+            split[c] = sc.split_far;
+            texel[c] = sc.texel_size;
+            bias[c] = sun.bias / std::max(sc.depth_range, 1e-3f);
+        }
+        glUniformMatrix4fv(p.cascade_mat, sun.cascade_count, GL_FALSE, glm::value_ptr(mats[0]));
+        glUniform4fv(p.cascade_rect, sun.cascade_count, glm::value_ptr(rects[0]));
+        glUniform4fv(p.cascade_split, 1, glm::value_ptr(split));
+        glUniform4fv(p.cascade_texel, 1, glm::value_ptr(texel));
+        glUniform4fv(p.cascade_bias, 1, glm::value_ptr(bias));
+        glUniform1i(p.cascade_count, sun.cascade_count);
+        glUniform4f(p.shadow_params, sun.normal_bias, sun.blur, sun.max_distance * sun.fade_start,
+                    sun.max_distance);
+        glUniform2f(p.shadow_texel, inv, inv);
+    }
+}
+
+void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
+    glActiveTexture(GL_TEXTURE0);
+    if (!m || m->is_standard()) {
+        const auto* sm = m ? static_cast<const StandardMaterial3D*>(m) : &_default_material;
+        const glm::vec3 a = srgb_to_linear(sm->albedo_color);
+        glUniform4f(p.albedo, a.r, a.g, a.b, sm->albedo_color.a);
+        glUniform3fv(p.uv_scale, 1, glm::value_ptr(sm->uv1_scale));
+        glUniform3fv(p.uv_offset, 1, glm::value_ptr(sm->uv1_offset));
+        glUniform1f(p.tri_sharp, std::max(sm->uv1_triplanar_sharpness, 0.001f));
+        glUniform1f(p.roughness, std::clamp(sm->roughness, 0.0f, 1.0f));
+        glUniform1f(p.metallic, std::clamp(sm->metallic, 0.0f, 1.0f));
+        const glm::vec3 e = sm->emission_enabled
+                                ? srgb_to_linear(sm->emission) * std::max(sm->emission_energy, 0.0f)
+                                : glm::vec3(0.0f);
+        glUniform3fv(p.emission, 1, glm::value_ptr(e));
+        if (sm->albedo_texture) {
+            const Texture& t = *sm->albedo_texture;
+            glBindTexture(GL_TEXTURE_2D, _dev.texture(t));
+            glBindSampler(0, _dev.sampler(sm->texture_filter.value_or(t.filter()), t.repeat()));
+        }
+        return;
+    }
+    const auto* shm = static_cast<const ShaderMaterial*>(m);
+    glUniform3f(p.uv_scale, 1, 1, 1);
+    glUniform3f(p.uv_offset, 0, 0, 0);
+    int unit = 3;
+    if (shm->shader())
+        for (const auto& u : shm->shader()->uniforms()) {
+            auto it = p.user.find(u.name);
+            if (it == p.user.end()) continue;
+            if (u.type == ShaderValueType::Sampler2D) {
+                auto tex = shm->texture(u.name);
+                glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                glBindTexture(GL_TEXTURE_2D, tex ? _dev.texture(*tex) : _dev.white_texture());
+                glBindSampler(GLuint(unit), tex ? _dev.sampler(tex->filter(), tex->repeat()) : 0);
+                ++unit;
+                continue;
+            }
+            if (auto v = shm->parameter(u.name)) set_shader_value(it->second, *v);
+        }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::set_light_uniforms(SceneProgram& p, const DrawItem& it) {
+    if (p.light_count < 0) return;
+    glm::vec4 pos[MAX_LIGHTS_PER_OBJECT], col[MAX_LIGHTS_PER_OBJECT], dir[MAX_LIGHTS_PER_OBJECT];
+    float spot[MAX_LIGHTS_PER_OBJECT];
+    for (int i = 0; i < it.light_count; ++i) {
+        const FrameLight& l = _frame.lights[it.lights[size_t(i)]];
+        pos[i] = glm::vec4(l.position, l.range);
+        col[i] = glm::vec4(l.color, std::max(l.attenuation, 0.0f));
+        dir[i] = glm::vec4(l.direction, l.type == LightType::Spot ? l.spot_cos : -2.0f);
+        spot[i] = l.spot_attenuation;
+    }
+    glUniform1i(p.light_count, it.light_count);
+    if (it.light_count == 0) return;
+    glUniform4fv(p.light_pos, it.light_count, glm::value_ptr(pos[0]));
+    glUniform4fv(p.light_color, it.light_count, glm::value_ptr(col[0]));
+    glUniform4fv(p.light_dir, it.light_count, glm::value_ptr(dir[0]));
+    glUniform1fv(p.light_spot, it.light_count, spot);
+}
+
+void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
+                            bool transparent) {
+    if (items.empty()) return;
+    upload_instances(items);
+    const size_t n = groups ? groups->size() : items.size();
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _shadow_tex : 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, _pano_valid ? _pano_tex : _dev.white_texture());
+    glActiveTexture(GL_TEXTURE0);
+    for (size_t gi = 0; gi < n; ++gi) {
+        const DrawGroup g = groups ? (*groups)[gi] : DrawGroup{uint32_t(gi), 1};
+        const DrawItem& it = items[g.first];
+        bool double_sided, depth_test, blend;
+        const uint32_t bits = variant_bits(it.material, &double_sided, &depth_test, &blend);
+        const Shader* user = (it.material && !it.material->is_standard())
+                                 ? static_cast<const ShaderMaterial*>(it.material)->shader().get()
+                                 : nullptr;
+        if (it.material && !it.material->is_standard() && !user) continue;
+        SceneProgram* p = scene_program(bits, user);
+        if (!p) continue;
+        GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
+        if (!ms.vao) continue;
+        glUseProgram(p->id);
+        set_view_uniforms(*p);
+        set_material_uniforms(*p, it.material);
+        set_light_uniforms(*p, it);
+        if (double_sided)
+            glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            const bool front = it.material && it.material->is_standard() &&
+                               static_cast<const StandardMaterial3D*>(it.material)->cull == CullMode::Front;
+            glCullFace(front ? GL_FRONT : GL_BACK);
+        }
+        if (depth_test)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (transparent && blend) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(transparent || it.in_prepass ? GL_FALSE : GL_TRUE);
+        glBindVertexArray(ms.vao);
+        bind_instances(g.first);
+        if (ms.indexed)
+            glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+        else
+            glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
+        ++_stats.draw_calls;
+        _stats.triangles += uint32_t(ms.count / 3) * g.count;
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
+    const RenderScene* scene = view.world ? view.world->find_ext<RenderScene>() : nullptr;
+    const glm::ivec2 size = target ? target->size() : glm::max(_window_size, glm::ivec2(1));
+    build_frame(scene, view.camera, size, _settings, _frame);
+    ++_view_stamp;
+    _stats.visible_objects += uint32_t(_frame.opaque.size() + _frame.transparent.size());
+    _stats.culled_objects += _frame.culled;
+    const Environment* env = _frame.environment;
+    const bool sky =
+        env && env->background == BackgroundMode::Sky && env->sky_material && env->sky_material->shader();
+
+    if (_frame.sun.shadows && _depth.id) shadow_pass();
+    _pano_valid = false;
+    if (sky && env->ambient_light_sky_contribution > 0.0f && view.camera) panorama_pass(*env);
+
+    bind_target(target);
+    GLint out_fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &out_fbo);
+    PostParams pp;
+    if (env) {
+        pp.exposure = env->tonemap_exposure;
+        pp.glow = env->glow_enabled;
+        pp.glow_intensity = env->glow_intensity;
+        pp.glow_strength = env->glow_strength;
+        pp.glow_bloom = env->glow_bloom;
+        pp.glow_threshold = env->glow_hdr_threshold;
+        pp.adjust = env->adjustment_enabled;
+        pp.brightness = env->adjustment_brightness;
+        pp.contrast = env->adjustment_contrast;
+        pp.saturation = env->adjustment_saturation;
+    }
+    // Decals need a depth they can copy, which the off-screen path guarantees.
+    _hdr = view.camera && (GlPost::wanted(_settings, pp) || !_frame.decals.empty());
+    glm::ivec2 scene_size = size;
+    if (_hdr) scene_size = _post.begin(size, _settings, pp.glow);
+    glDisable(GL_SCISSOR_TEST);
+    Color clear = _settings.clear_color;
+    if (env && env->background == BackgroundMode::Color)
+        clear = env->background_color * env->background_energy;
+    if (env && env->background == BackgroundMode::Transparent) clear = Color(0, 0, 0, 0);
+    if (target && target->transparent_background && !sky) clear.a = 0.0f;
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!view.camera) return;
+    depth_prepass();
+    glDepthFunc(GL_LEQUAL);
+    draw_items(_frame.opaque, &_frame.opaque_groups, false);
+    decal_pass(scene_size);
+    if (sky) draw_sky(*env);
+    draw_items(_frame.transparent, nullptr, true);
+    glBindSampler(0, 0);
+    if (_hdr) {
+        const uint32_t calls = _post.end(GLuint(out_fbo), _settings, pp);
+        _stats.draw_calls += calls;
+        _hdr = false;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Renderer> Renderer::create_gl(GlProfile profile) {
+    auto r = std::make_unique<GlRenderer>(profile);
+    if (!r->ok()) {
+        log_error("render: the GL backend could not build its programs");
+        return nullptr;
+    }
+    return r;
+}
+
+} // namespace engine

@@ -1,0 +1,525 @@
+#include "engine/render/gl/gl_shaders.h"
+
+namespace engine::glsl {
+
+namespace {
+
+// Keep in step with engine/render/triplanar.h.
+const char* k_common = R"(
+const float PI = 3.14159265358979;
+vec3 srgb_to_linear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+vec2 dir_to_equirect(vec3 d) {
+    return vec2(atan(d.x, -d.z) / (2.0 * PI) + 0.5, acos(clamp(d.y, -1.0, 1.0)) / PI);
+}
+)";
+
+const char* k_scene_builtins = R"(
+uniform float TIME;
+vec3 VERTEX;
+vec3 NORMAL;
+vec2 UV;
+vec4 COLOR;
+vec3 ALBEDO;
+float ALPHA;
+vec3 EMISSION;
+float ROUGHNESS;
+float METALLIC;
+vec3 WORLD_POSITION;
+vec3 WORLD_NORMAL;
+vec3 VIEW_DIR;
+)";
+
+} // namespace
+
+std::string scene_vertex(const std::string& user) {
+    std::string s = k_common;
+    s += R"(
+in vec3 a_position;
+in vec3 a_normal;
+in vec2 a_uv;
+in vec4 a_color;
+in vec4 a_model0;
+in vec4 a_model1;
+in vec4 a_model2;
+in vec3 a_nrm0;
+in vec3 a_nrm1;
+in vec3 a_nrm2;
+in vec4 a_tint;
+uniform mat4 u_view_proj;
+uniform mat4 u_view;
+uniform vec3 u_uv_scale;
+invariant gl_Position;
+uniform vec3 u_uv_offset;
+out vec3 v_world_pos;
+out vec3 v_world_normal;
+out vec3 v_obj_pos;
+out vec3 v_obj_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_view_depth;
+out vec4 v_tint;
+)";
+    s += "#ifdef SHADER_MATERIAL\n";
+    s += k_scene_builtins;
+    s += user;
+    s += "\n#endif\n";
+    s += R"(
+void main() {
+    vec3 pos = a_position;
+    vec3 nrm = a_normal;
+#if defined(SHADER_MATERIAL) && defined(SHADER_VERTEX)
+    VERTEX = pos;
+    NORMAL = nrm;
+    UV = a_uv;
+    COLOR = a_color;
+    vertex();
+    pos = VERTEX;
+    nrm = NORMAL;
+#endif
+    vec4 p = vec4(pos, 1.0);
+    vec3 wp = vec3(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p));
+    mat3 nm = mat3(a_nrm0, a_nrm1, a_nrm2);
+    v_world_pos = wp;
+    v_world_normal = nm * nrm;
+    v_obj_pos = pos;
+    v_obj_normal = nrm;
+    v_uv = a_uv * u_uv_scale.xy + u_uv_offset.xy;
+    v_color = a_color;
+    v_tint = vec4(srgb_to_linear(a_tint.rgb), a_tint.a);
+    v_view_depth = -(u_view * vec4(wp, 1.0)).z;
+    gl_Position = u_view_proj * vec4(wp, 1.0);
+}
+)";
+    return s;
+}
+
+std::string scene_fragment(const std::string& user) {
+    std::string s = k_common;
+    s += R"(
+in vec3 v_world_pos;
+in vec3 v_world_normal;
+in vec3 v_obj_pos;
+in vec3 v_obj_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in float v_view_depth;
+in vec4 v_tint;
+out vec4 frag_color;
+
+uniform vec4 u_albedo;         // linear rgb, alpha
+uniform sampler2D u_albedo_tex;
+uniform vec3 u_uv_scale;
+uniform vec3 u_uv_offset;
+uniform float u_tri_sharpness;
+uniform float u_roughness;
+uniform float u_metallic;
+uniform vec3 u_emission;       // linear, times energy
+uniform vec3 u_camera_pos;
+uniform vec3 u_ambient;        // linear, times energy
+uniform float u_sky_share;
+uniform sampler2D u_sky_pano;
+uniform vec3 u_sun_dir;        // toward the sun
+uniform vec3 u_sun_color;
+uniform int u_light_count;
+uniform vec4 u_light_pos_range[8];
+uniform vec4 u_light_color_atten[8];
+uniform vec4 u_light_dir_cos[8];
+uniform float u_light_spot_atten[8];
+uniform highp sampler2DShadow u_shadow_atlas;
+uniform mat4 u_cascade_mat[4];
+uniform vec4 u_cascade_rect[4];
+uniform vec4 u_cascade_split;  // view depth where each cascade ends
+uniform vec4 u_cascade_texel;  // world metres per texel
+uniform vec4 u_cascade_bias;   // depth units
+uniform int u_cascade_count;
+uniform vec4 u_shadow_params;  // normal bias (texels), blur, fade start (m), max distance (m)
+uniform vec2 u_shadow_texel;   // 1 / atlas size
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform vec2 u_vfog;           // volumetric fog density, length (m)
+uniform vec3 u_vfog_color;     // its lit colour, linear
+uniform float u_exposure;
+)";
+    s += "#ifdef SHADER_MATERIAL\n";
+    s += k_scene_builtins;
+    s += user;
+    s += "\n#endif\n";
+    s += R"(
+#ifdef TRIPLANAR
+// q = p * scale + offset, q.y negated; along x: (q.z, q.y), along y: (q.x, -q.z), along z: (q.x, q.y).
+vec4 triplanar_texture(vec3 p, vec3 n) {
+    vec3 q = p * u_uv_scale + u_uv_offset;
+    q.y = -q.y;
+    vec2 ux = vec2(q.z, q.y), uy = vec2(q.x, -q.z), uz = vec2(q.x, q.y);
+    vec3 w = pow(abs(n), vec3(u_tri_sharpness));
+    w /= max(w.x + w.y + w.z, 1e-20);
+    // Gradients are taken outside the branches so mipmapped lookups stay well defined.
+    vec2 dxx = dFdx(ux), dyx = dFdy(ux), dxy = dFdx(uy), dyy = dFdy(uy), dxz = dFdx(uz), dyz = dFdy(uz);
+    vec4 c = vec4(0.0);
+    if (w.x > 0.001) c += textureGrad(u_albedo_tex, ux, dxx, dyx) * w.x;
+    if (w.y > 0.001) c += textureGrad(u_albedo_tex, uy, dxy, dyy) * w.y;
+    if (w.z > 0.001) c += textureGrad(u_albedo_tex, uz, dxz, dyz) * w.z;
+    return c / max(w.x * step(0.001, w.x) + w.y * step(0.001, w.y) + w.z * step(0.001, w.z), 1e-6);
+}
+#endif
+
+#ifdef SUN_SHADOWS
+float shadow_tap(vec2 uv, float z, vec4 rect) {
+    uv = clamp(uv, rect.xy + u_shadow_texel * 0.5, rect.xy + rect.zw - u_shadow_texel * 0.5);
+    return texture(u_shadow_atlas, vec3(uv, z));
+}
+float sun_shadow(vec3 wp, vec3 n, float depth) {
+    if (depth > u_shadow_params.w) return 1.0;
+    int c = u_cascade_count - 1;
+    for (int i = 0; i < 4; ++i) {
+        if (i < u_cascade_count && depth <= u_cascade_split[i]) { c = i; break; }
+    }
+    vec3 p = wp + n * (u_cascade_texel[c] * u_shadow_params.x);
+    vec4 lp = u_cascade_mat[c] * vec4(p, 1.0);
+    vec3 s = lp.xyz / lp.w * 0.5 + 0.5;
+    if (s.z >= 1.0) return 1.0;
+    vec4 rect = u_cascade_rect[c];
+    vec2 uv = rect.xy + s.xy * rect.zw;
+    float z = s.z - u_cascade_bias[c];
+    vec2 k = u_shadow_texel * max(u_shadow_params.y, 0.0);
+    float sh;
+#if defined(PCF_MEDIUM)
+    sh = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) sh += shadow_tap(uv + vec2(float(x), float(y)) * k * 1.5, z, rect);
+    sh /= 9.0;
+#elif defined(PCF_LOW)
+    sh = (shadow_tap(uv + vec2(-0.5, -0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, -0.5) * k, z, rect) +
+          shadow_tap(uv + vec2(-0.5, 0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, 0.5) * k, z, rect)) * 0.25;
+#else
+    sh = shadow_tap(uv, z, rect);
+#endif
+    float fade = smoothstep(u_shadow_params.z, u_shadow_params.w, depth);
+    return mix(sh, 1.0, fade);
+}
+#endif
+
+vec3 light_surface(vec3 L, vec3 radiance, vec3 N, vec3 V, vec3 diffuse, vec3 spec, float shininess, float spec_weight) {
+    float ndl = max(dot(N, L), 0.0);
+    vec3 H = normalize(L + V);
+    float s = pow(max(dot(N, H), 0.0), shininess) * (shininess + 8.0) / (8.0 * PI);
+    return (diffuse + spec * s * spec_weight) * radiance * ndl;
+}
+
+void main() {
+    vec3 albedo = u_albedo.rgb;
+    float alpha = u_albedo.a;
+    vec3 N = normalize(v_world_normal);
+#ifdef DOUBLE_SIDED
+    if (!gl_FrontFacing) N = -N;
+#endif
+    vec3 emission = u_emission;
+    float roughness = u_roughness;
+    float metallic = u_metallic;
+#ifdef ALBEDO_TEX
+#ifdef TRIPLANAR
+#ifdef TRIPLANAR_WORLD
+    vec4 t = triplanar_texture(v_world_pos, N);
+#else
+    vec4 t = triplanar_texture(v_obj_pos, normalize(v_obj_normal));
+#endif
+#else
+    vec4 t = texture(u_albedo_tex, v_uv);
+#endif
+    albedo *= srgb_to_linear(t.rgb);
+    alpha *= t.a;
+#endif
+#ifdef VERTEX_COLOR
+    albedo *= srgb_to_linear(v_color.rgb);
+    alpha *= v_color.a;
+#endif
+#ifdef SHADER_MATERIAL
+    VERTEX = v_obj_pos;
+    NORMAL = N;
+    UV = v_uv;
+    COLOR = v_color;
+    ALBEDO = vec3(1.0);
+    ALPHA = 1.0;
+    EMISSION = vec3(0.0);
+    ROUGHNESS = 1.0;
+    METALLIC = 0.0;
+    WORLD_POSITION = v_world_pos;
+    WORLD_NORMAL = N;
+    VIEW_DIR = normalize(u_camera_pos - v_world_pos);
+    fragment();
+    albedo = ALBEDO;
+    alpha = ALPHA;
+    emission = EMISSION;
+    roughness = ROUGHNESS;
+    metallic = METALLIC;
+    N = normalize(WORLD_NORMAL);
+#endif
+    albedo *= v_tint.rgb;
+    alpha *= v_tint.a;
+
+#ifdef UNSHADED
+    vec3 color = albedo + emission;
+#else
+    vec3 V = normalize(u_camera_pos - v_world_pos);
+    vec3 diffuse = albedo * (1.0 - metallic);
+    vec3 spec = mix(vec3(0.04), albedo, metallic);
+    float shininess = exp2(10.0 * (1.0 - roughness) + 1.0);
+    float spec_weight = 1.0 - 0.9 * roughness;
+    vec3 ambient = u_ambient;
+#ifdef SKY_AMBIENT
+    ambient = mix(ambient, textureLod(u_sky_pano, dir_to_equirect(N), 3.0).rgb, u_sky_share);
+#endif
+    vec3 color = diffuse * ambient + emission;
+#ifdef SUN
+    float sh = 1.0;
+#ifdef SUN_SHADOWS
+    sh = sun_shadow(v_world_pos, N, v_view_depth);
+#endif
+    color += light_surface(u_sun_dir, u_sun_color * sh, N, V, diffuse, spec, shininess, spec_weight);
+#endif
+#ifdef LIGHTS
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_light_count) break;
+        vec3 d = u_light_pos_range[i].xyz - v_world_pos;
+        float dist = length(d);
+        float range = u_light_pos_range[i].w;
+        if (dist >= range) continue;
+        vec3 L = d / max(dist, 1e-5);
+        float att = pow(1.0 - dist / range, u_light_color_atten[i].w);
+        float cutoff = u_light_dir_cos[i].w;
+        if (cutoff > -1.0) {
+            float scos = max(dot(-L, u_light_dir_cos[i].xyz), cutoff);
+            float rim = max(1e-4, (1.0 - scos) / (1.0 - cutoff));
+            att *= 1.0 - pow(rim, u_light_spot_atten[i]);
+        }
+        color += light_surface(L, u_light_color_atten[i].rgb * att, N, V, diffuse, spec, shininess, spec_weight);
+    }
+#endif
+#endif
+#ifdef FOG
+    float fog_dist = length(u_camera_pos - v_world_pos);
+    float f = 1.0 - exp(-u_fog_density * fog_dist);
+    color = mix(color, u_fog_color, f);
+    float vf = 1.0 - exp(-u_vfog.x * min(fog_dist, u_vfog.y));
+    color = mix(color, u_vfog_color, vf);
+#endif
+#ifdef ALPHA_BLEND
+    float out_alpha = clamp(alpha, 0.0, 1.0);
+#else
+    float out_alpha = 1.0;
+#endif
+#ifdef HDR_OUTPUT
+    frag_color = vec4(color, out_alpha); // exposure and display encoding come in the post pass
+#else
+    frag_color = vec4(linear_to_srgb(color * u_exposure), out_alpha);
+#endif
+}
+)";
+    return s;
+}
+
+std::string depth_vertex() {
+    return R"(
+in vec3 a_position;
+in vec4 a_model0;
+in vec4 a_model1;
+in vec4 a_model2;
+uniform mat4 u_view_proj;
+invariant gl_Position;
+void main() {
+    vec4 p = vec4(a_position, 1.0);
+    gl_Position = u_view_proj * vec4(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p), 1.0);
+}
+)";
+}
+
+std::string depth_fragment() {
+    return R"(
+out vec4 frag_color;
+void main() { frag_color = vec4(1.0); }
+)";
+}
+
+std::string sky_vertex() {
+    return R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+}
+
+std::string sky_fragment(const std::string& user) {
+    std::string s = k_common;
+    s += R"(
+in vec2 v_ndc;
+out vec4 frag_color;
+uniform mat4 u_inv_view_proj;  // of the camera's rotation only
+uniform vec3 u_sun_dir;        // toward the sun
+uniform vec3 u_sun_color;      // linear (colour only)
+uniform float u_sun_energy;
+uniform vec3 u_fog_color;
+uniform float u_fog_sky;
+uniform float u_vfog_amount;  // volumetric fog in front of the sky (0..1)
+uniform vec3 u_vfog_color;
+uniform float u_exposure;
+uniform float u_energy;
+uniform float TIME;
+vec3 EYEDIR;
+vec3 SUN_DIRECTION;
+vec3 SUN_COLOR;
+float SUN_ENERGY;
+vec2 SCREEN_UV;
+vec3 COLOR;
+)";
+    s += user;
+    s += R"(
+void main() {
+#ifdef PANORAMA
+    vec2 uv = v_ndc * 0.5 + 0.5;
+    float phi = (uv.x - 0.5) * 2.0 * PI;
+    float theta = uv.y * PI;
+    EYEDIR = vec3(sin(theta) * sin(phi), cos(theta), -sin(theta) * cos(phi));
+#else
+    vec4 d = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    EYEDIR = normalize(d.xyz / d.w);
+#endif
+    SUN_DIRECTION = u_sun_dir;
+    SUN_COLOR = u_sun_color;
+    SUN_ENERGY = u_sun_energy;
+    SCREEN_UV = vec2(v_ndc.x * 0.5 + 0.5, 0.5 - v_ndc.y * 0.5);
+    COLOR = vec3(0.0);
+    sky();
+    vec3 c = COLOR * u_energy;
+#ifdef PANORAMA
+    frag_color = vec4(clamp(c, 0.0, 1.0), 1.0);
+#else
+    c = mix(c, u_fog_color, u_fog_sky);
+    c = mix(c, u_vfog_color, u_vfog_amount);
+#ifdef HDR_OUTPUT
+    frag_color = vec4(c, 1.0);
+#else
+    frag_color = vec4(linear_to_srgb(c * u_exposure), 1.0);
+#endif
+#endif
+}
+)";
+    return s;
+}
+
+std::string decal_vertex() {
+    return R"(
+in vec3 a_position;
+uniform mat4 u_view_proj;
+uniform mat4 u_model;
+void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+)";
+}
+
+std::string decal_fragment() {
+    std::string s = k_common;
+    s += R"(
+out vec4 frag_color;
+uniform highp sampler2D u_depth;
+uniform sampler2D u_albedo;
+uniform mat4 u_inv_view_proj;
+uniform mat4 u_world_to_box;
+uniform vec3 u_up;
+uniform vec4 u_modulate;     // linear rgb, alpha
+uniform float u_normal_fade;
+uniform vec2 u_screen_size;
+uniform vec3 u_camera_pos;
+uniform vec3 u_ambient;
+uniform vec3 u_sun_dir;      // toward the sun
+uniform vec3 u_sun_color;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+void main() {
+    vec2 suv = gl_FragCoord.xy / u_screen_size;
+    float d = texture(u_depth, suv).r;
+    if (d >= 1.0) discard;
+    vec4 wp = u_inv_view_proj * vec4(suv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    vec3 p = wp.xyz / wp.w;
+    vec3 lp = (u_world_to_box * vec4(p, 1.0)).xyz;
+    // The surface normal from the depth: derivatives are taken before any discard below.
+    vec3 n = normalize(cross(dFdx(p), dFdy(p)));
+    if (dot(n, u_camera_pos - p) < 0.0) n = -n;
+    if (any(greaterThan(abs(lp), vec3(0.5)))) discard;
+    float fade = 1.0;
+    if (u_normal_fade > 0.0) fade = clamp((dot(n, u_up) - u_normal_fade) / max(1.0 - u_normal_fade, 1e-3), 0.0, 1.0);
+    vec4 t = texture(u_albedo, vec2(lp.x + 0.5, lp.z + 0.5));
+    vec3 albedo = srgb_to_linear(t.rgb) * u_modulate.rgb;
+    vec3 light = u_ambient + u_sun_color * max(dot(n, u_sun_dir), 0.0);
+    vec3 color = albedo * light;
+    float f = 1.0 - exp(-u_fog_density * length(u_camera_pos - p));
+    color = mix(color, u_fog_color, f);
+    frag_color = vec4(color, t.a * u_modulate.a * fade);
+}
+)";
+    return s;
+}
+
+std::string canvas_vertex() {
+    return R"(
+in vec2 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+uniform vec2 u_target_size;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
+    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+}
+
+std::string canvas_fragment(const std::string& user) {
+    std::string s = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+uniform sampler2D TEXTURE;
+uniform vec2 TEXTURE_PIXEL_SIZE;
+uniform vec2 SCREEN_PIXEL_SIZE;
+uniform float TIME;
+uniform float u_flip_v;
+)";
+    if (user.empty()) {
+        s += R"(
+void main() {
+    vec2 uv = vec2(v_uv.x, mix(v_uv.y, 1.0 - v_uv.y, u_flip_v));
+    frag_color = v_color * texture(TEXTURE, uv);
+}
+)";
+        return s;
+    }
+    s += R"(
+vec2 UV;
+vec2 SCREEN_UV;
+vec4 COLOR;
+)";
+    s += user;
+    s += R"(
+void main() {
+    UV = vec2(v_uv.x, mix(v_uv.y, 1.0 - v_uv.y, u_flip_v));
+    SCREEN_UV = vec2(gl_FragCoord.x * SCREEN_PIXEL_SIZE.x, 1.0 - gl_FragCoord.y * SCREEN_PIXEL_SIZE.y);
+    COLOR = v_color * texture(TEXTURE, UV);
+    fragment();
+    frag_color = COLOR;
+}
+)";
+    return s;
+}
+
+} // namespace engine::glsl

@@ -1,0 +1,27 @@
+// GLSL sources of the built-in programs (internal). One source per program for both profiles:
+// GlDevice::prelude() supplies the version line, precision and the variant's #defines.
+#pragma once
+
+#include <string>
+
+namespace engine::glsl {
+
+// Scene surfaces. Defines: UNSHADED, ALBEDO_TEX, VERTEX_COLOR, TRIPLANAR, TRIPLANAR_WORLD, FOG, SUN,
+// SUN_SHADOWS, PCF_LOW, PCF_MEDIUM, DOUBLE_SIDED, ALPHA_BLEND, SKY_AMBIENT, LIGHTS, SHADER_MATERIAL
+// (user code in `user`), SHADER_VERTEX (the user code has vertex()).
+std::string scene_vertex(const std::string& user);
+std::string scene_fragment(const std::string& user);
+// Depth only (shadow maps).
+std::string depth_vertex();
+std::string depth_fragment();
+// Full-screen sky; the user code defines sky(). PANORAMA renders the equirectangular ambient map.
+std::string sky_vertex();
+std::string sky_fragment(const std::string& user);
+// Decals: drawn as their box, projecting onto the copied scene depth.
+std::string decal_vertex();
+std::string decal_fragment();
+// Canvas: the batched 2D program; with user code (fragment()) for canvas shader materials.
+std::string canvas_vertex();
+std::string canvas_fragment(const std::string& user);
+
+} // namespace engine::glsl

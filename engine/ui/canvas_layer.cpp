@@ -1,0 +1,25 @@
+#include "engine/ui/canvas_layer.h"
+
+#include "engine/ui/canvas_item.h"
+#include "engine/ui/style_generation.h"
+
+namespace engine {
+
+CanvasLayer::CanvasLayer() : Node("CanvasLayer") {}
+CanvasLayer::CanvasLayer(std::string name, int layer) : Node(std::move(name)), _layer(layer) {}
+
+void CanvasLayer::set_layer(int layer) {
+    _layer = layer;
+}
+
+void CanvasLayer::set_visible(bool visible) {
+    if (visible == _visible) return;
+    _visible = visible;
+    visibility_changed.emit();
+}
+
+Transform2D CanvasLayer::transform() const {
+    return Transform2D::translation(_offset) * Transform2D::scaling(_scale);
+}
+
+} // namespace engine

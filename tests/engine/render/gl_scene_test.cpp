@@ -1,0 +1,318 @@
+// The GL renderer end to end: a lit, shadowed, fogged scene under a sky, in both profiles, checked
+// by its pixels. The PNGs land in ORVEL_TEST_OUTPUT_DIR.
+#include "engine/core/random.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/decal.h"
+#include "engine/render/environment.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/scene/scene_tree.h"
+#include "gl_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace render_test;
+
+namespace {
+
+constexpr int W = 480, H = 270;
+
+std::shared_ptr<Texture> palette_texture(uint32_t seed, Color a, Color b) {
+    auto img = Image::create(16, 16, ImageFormat::RGB8);
+    Rng rng(seed);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) img->set_pixel(x, y, rng.chance(0.5) ? a : b);
+    return Texture::create(img, TextureFilter::NearestMipmap);
+}
+
+std::shared_ptr<StandardMaterial3D> triplanar(std::shared_ptr<Texture> t, float ppm) {
+    auto m = StandardMaterial3D::create();
+    m->albedo_texture = std::move(t);
+    m->uv1_triplanar = true;
+    m->uv1_world_triplanar = true;
+    m->uv1_triplanar_sharpness = 8.0f;
+    m->uv1_scale = glm::vec3(ppm / 16.0f);
+    m->roughness = 0.9f;
+    return m;
+}
+
+MeshInstance3D* add_box(Node* parent, glm::vec3 size, glm::vec3 pos, std::shared_ptr<Material> mat) {
+    auto* m = parent->add_new<MeshInstance3D>();
+    m->set_mesh(BoxMesh::create(size));
+    m->set_material_override(std::move(mat));
+    m->set_position(pos);
+    return m;
+}
+
+struct Scene {
+    SceneTree tree;
+    Camera3D* camera = nullptr;
+    std::shared_ptr<Environment> env;
+
+    Scene() {
+        tree.root()->set_size({W, H});
+        Node* root = tree.root();
+        auto grey = triplanar(palette_texture(1, Color::hex(0x8a8a8a), Color::hex(0x9c9c9c)), 16);
+        auto brick = triplanar(palette_texture(2, Color::hex(0xa05a3c), Color::hex(0x8c4a30)), 16);
+        // A long floor so the far end disappears into fog; its top is y = 0.
+        add_box(root, {40, 1, 400}, {0, -0.5f, -180}, grey);
+        // A wall across the sun's path: it shades the floor behind it (toward +x).
+        add_box(root, {0.5f, 4, 6}, {3, 2, -2}, brick);
+        add_box(root, {1, 1, 1}, {-2, 0.5f, 1}, brick);
+        // Two equal boxes, near and far, for the fog check.
+        add_box(root, {2, 2, 2}, {-4, 1, -4}, brick);
+        add_box(root, {2, 2, 2}, {-4, 1, -150}, brick);
+
+        auto* sun = root->add_new<DirectionalLight3D>();
+        // Light travels toward +x and down: shadows fall on +x of the wall.
+        sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(1.0f, -0.8f, 0.15f))));
+        sun->color = Color::hex(0xfff4e0);
+        sun->energy = 1.0f;
+        sun->shadow_enabled = true;
+        sun->shadow_mode = DirectionalShadowMode::Parallel4Splits;
+        sun->shadow_max_distance = 60.0f;
+
+        auto* omni = root->add_new<OmniLight3D>();
+        omni->color = Color(1, 0.1f, 0.1f);
+        omni->energy = 3.0f;
+        omni->range = 3.5f;
+        omni->set_position({-5, 0.6f, 3});
+
+        auto* spot = root->add_new<SpotLight3D>();
+        spot->color = Color(0.2f, 1, 0.2f);
+        spot->energy = 4.0f;
+        spot->range = 8.0f;
+        spot->spot_angle = 25.0f;
+        spot->set_position({6, 4, 3});
+        spot->look_at({6, 0, 3}, {0, 0, -1});
+
+        env = Environment::create();
+        env->background = BackgroundMode::Sky;
+        env->sky_material = ShaderMaterial::create(Shader::load("tests/engine/render/data/test_sky.glsl"));
+        env->ambient_light_color = Color::hex(0x404850);
+        env->ambient_light_energy = 1.0f;
+        env->ambient_light_sky_contribution = 0.5f;
+        env->fog_enabled = true;
+        env->fog_light_color = Color::hex(0xb0b8c8);
+        env->fog_density = 0.02f;
+        auto* we = root->add_new<WorldEnvironment>();
+        we->set_environment(env);
+
+        camera = root->add_new<Camera3D>();
+        camera->fov = 70;
+        camera->far = 300;
+        camera->set_position({0, 3, 10});
+        camera->look_at({0, 1, 0});
+        camera->make_current();
+    }
+
+    // Pixel (x, y from the top) where a world point lands.
+    glm::ivec2 project(glm::vec3 p) const {
+        glm::mat4 vp = camera->projection_matrix(float(W) / float(H)) *
+                       camera->view_transform().orthonormal_inverse().to_mat4();
+        glm::vec4 c = vp * glm::vec4(p, 1);
+        glm::vec2 ndc = glm::vec2(c) / c.w;
+        return {int((ndc.x * 0.5f + 0.5f) * W), int((0.5f - ndc.y * 0.5f) * H)};
+    }
+};
+
+float dist(const Rgb& a, const Rgb& b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
+
+class GlSceneTest : public ::testing::TestWithParam<GlProfile> {};
+
+TEST_P(GlSceneTest, LitShadowedFoggedSceneUnderSky) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    auto* r = gl.renderer.get();
+    r->settings().shadows_enabled = true; // the mobile profile defaults to off; the test wants them
+    r->settings().shadow_atlas_size = 2048;
+    r->settings().shadow_filter = ShadowFilter::Low;
+    RenderTarget target({W, H});
+    r->begin_frame();
+    r->render_viewport(*s.tree.root(), &target);
+    auto img = r->read_pixels(&target);
+    ASSERT_TRUE(img);
+    const std::string name = std::string("render_scene_") + profile_name(GetParam()) + ".png";
+    EXPECT_TRUE(img->save_png(output_path(name)));
+    EXPECT_GT(r->stats().draw_calls, 0u);
+    EXPECT_GT(r->stats().shadow_draw_calls, 0u);
+
+    // Sky above the horizon: blue, brighter toward the horizon than the zenith's depth.
+    const Rgb sky = sample(*img, W / 2, 4);
+    EXPECT_GT(sky.b, sky.r + 0.1f);
+    EXPECT_GT(sky.b, 0.5f);
+
+    // The floor in the wall's shadow is darker than open floor at the same distance.
+    const Rgb shade = sample(*img, s.project({4.2f, 0, -2}).x, s.project({4.2f, 0, -2}).y);
+    const Rgb lit = sample(*img, s.project({1.0f, 0, -2}).x, s.project({1.0f, 0, -2}).y);
+    EXPECT_LT(luma(shade), luma(lit) * 0.75f) << "shadow " << luma(shade) << " lit " << luma(lit);
+
+    // The red omni tints the floor under it; the green spot tints its pool.
+    const glm::ivec2 red_px = s.project({-5, 0, 3});
+    const Rgb red = sample(*img, red_px.x, red_px.y);
+    EXPECT_GT(red.r, red.g + 0.15f);
+    const glm::ivec2 green_px = s.project({6, 0, 3});
+    const Rgb green = sample(*img, green_px.x, green_px.y);
+    EXPECT_GT(green.g, green.r + 0.1f);
+    EXPECT_GT(green.g, lit.g);
+
+    // Fog: the far box is much closer to the fog colour than the near one.
+    const Color fc = s.env->fog_light_color;
+    const Rgb fog{fc.r, fc.g, fc.b};
+    const glm::ivec2 near_px = s.project({-3.2f, 1.5f, -3}), far_px = s.project({-3.5f, 1, -149});
+    const Rgb near_box = sample(*img, near_px.x, near_px.y, 1), far_box = sample(*img, far_px.x, far_px.y, 0);
+    EXPECT_LT(dist(far_box, fog), dist(near_box, fog) * 0.5f);
+}
+
+TEST_P(GlSceneTest, PostChainScalesGlowsAndAdjusts) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    // A strongly emissive cube against the sky: glow spreads its light around it.
+    auto glow_mat = StandardMaterial3D::create();
+    glow_mat->shading = ShadingMode::Unshaded;
+    glow_mat->albedo_color = Color(1, 0.6f, 0.1f);
+    glow_mat->emission_enabled = true;
+    glow_mat->emission = Color(1, 0.6f, 0.1f);
+    glow_mat->emission_energy = 6.0f;
+    glow_mat->fog_disabled = true;
+    add_box(s.tree.root(), {0.6f, 0.6f, 0.6f}, {0, 4.2f, 0}, glow_mat)->set_cast_shadow(false);
+    auto* r = gl.renderer.get();
+    r->settings().shadows_enabled = true;
+    RenderTarget target({W, H});
+    auto render = [&] {
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+        return r->read_pixels(&target);
+    };
+    const glm::ivec2 beside = s.project({0.75f, 4.2f, 0});
+    auto plain = render();
+    s.env->glow_enabled = true;
+    s.env->glow_intensity = 1.0f;
+    r->settings().render_scale = 0.5f;
+    r->settings().scale_filter = ScaleFilter::Sharpened;
+    r->settings().msaa = 4;
+    r->settings().fxaa = true;
+    auto glowing = render();
+    ASSERT_TRUE(plain && glowing);
+    EXPECT_TRUE(
+        glowing->save_png(output_path(std::string("render_post_") + profile_name(GetParam()) + ".png")));
+    EXPECT_GT(sample(*glowing, beside.x, beside.y, 1).r, sample(*plain, beside.x, beside.y, 1).r + 0.1f)
+        << "glow bleeds past the cube's edge";
+    const Rgb sky = sample(*glowing, W / 2, 4);
+    EXPECT_GT(sky.b, sky.r + 0.1f) << "the sky survives the half-resolution path";
+
+    s.env->glow_enabled = false;
+    s.env->adjustment_enabled = true;
+    s.env->adjustment_saturation = 0.0f;
+    auto grey = render();
+    const glm::ivec2 red_px = s.project({-5, 0, 3});
+    const Rgb g = sample(*grey, red_px.x, red_px.y);
+    EXPECT_NEAR(g.r, g.g, 0.02f) << "saturation 0 leaves no tint";
+    EXPECT_NEAR(g.g, g.b, 0.02f);
+}
+
+TEST_P(GlSceneTest, DecalsPaintFacingSurfacesOnly) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    auto* r = gl.renderer.get();
+    RenderTarget target({W, H});
+    auto render = [&] {
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+        return r->read_pixels(&target);
+    };
+    auto before = render();
+    // A blue decal straddling the floor and the +x side of the small box at (-2, 0.5, 1).
+    auto* d = s.tree.root()->add_new<Decal>();
+    d->size = {2.0f, 1.0f, 2.0f};
+    d->set_position({-1.0f, 0.3f, 1.0f});
+    d->texture_albedo =
+        Texture::create(Image::create(4, 4, ImageFormat::RGBA8, Color(0.1f, 0.2f, 1.0f, 1.0f)));
+    d->normal_fade = 0.6f;
+    auto after = render();
+    ASSERT_TRUE(before && after);
+    EXPECT_TRUE(
+        after->save_png(output_path(std::string("render_decal_") + profile_name(GetParam()) + ".png")));
+    const glm::ivec2 floor_px = s.project({-0.5f, 0, 1.5f});
+    const Rgb f0 = sample(*before, floor_px.x, floor_px.y, 1), f1 = sample(*after, floor_px.x, floor_px.y, 1);
+    EXPECT_GT(f1.b, f1.r + 0.2f) << "the floor turns blue";
+    EXPECT_GT(f1.b - f1.r, f0.b - f0.r + 0.15f);
+    const glm::ivec2 side_px = s.project({-1.5f, 0.5f, 1.2f}); // the box's +x face, vertical
+    const Rgb w0 = sample(*before, side_px.x, side_px.y, 1), w1 = sample(*after, side_px.x, side_px.y, 1);
+    EXPECT_NEAR(w1.b, w0.b, 0.05f) << "normal fade keeps it off the vertical face";
+    d->modulate.a = 0.0f;
+    auto faded = render();
+    EXPECT_NEAR(sample(*faded, floor_px.x, floor_px.y, 1).b, f0.b, 0.03f)
+        << "a transparent decal draws nothing";
+}
+
+TEST_P(GlSceneTest, VolumetricFogSaturatesAfterItsLength) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    s.env->fog_enabled = false;
+    auto* r = gl.renderer.get();
+    RenderTarget target({W, H});
+    auto render = [&] {
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+        return r->read_pixels(&target);
+    };
+    const glm::ivec2 near_px = s.project({-3.2f, 1.5f, -3}), far_px = s.project({-3.5f, 1, -149});
+    auto clear = render();
+    s.env->volumetric_fog_enabled = true;
+    s.env->volumetric_fog_density = 0.3f;
+    s.env->volumetric_fog_length = 8.0f;
+    s.env->volumetric_fog_albedo = Color(1, 1, 1);
+    auto hazy = render();
+    ASSERT_TRUE(clear && hazy);
+    EXPECT_TRUE(
+        hazy->save_png(output_path(std::string("render_volfog_") + profile_name(GetParam()) + ".png")));
+    const Rgb n0 = sample(*clear, near_px.x, near_px.y, 1), n1 = sample(*hazy, near_px.x, near_px.y, 1);
+    const Rgb f1 = sample(*hazy, far_px.x, far_px.y, 0);
+    EXPECT_GT(luma(n1), luma(n0) + 0.1f) << "the haze lightens the near box";
+    EXPECT_NEAR(luma(n1), luma(f1), 0.06f) << "past its length the haze no longer thickens";
+}
+
+TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnTheCanvas) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    // A small view of the same world through its own camera, shown in a corner of the window.
+    auto* sub = s.tree.root()->add_new<SubViewport>();
+    sub->set_size({160, 90});
+    auto* cam = sub->add_new<Camera3D>();
+    cam->set_position({0, 2, 12});
+    cam->look_at({0, 2, 0});
+    auto* r = gl.renderer.get();
+    Canvas ui;
+    ui.draw_texture_rect(sub->texture(), {0, 0, 160, 90});
+    const CanvasLayerRef layers[] = {{2, &ui}};
+    r->set_window_size({W, H});
+    r->begin_frame();
+    r->render_frame(*s.tree.root(), layers);
+    auto img = r->read_pixels(nullptr);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(
+        img->save_png(output_path(std::string("render_subviewport_") + profile_name(GetParam()) + ".png")));
+    const Rgb top = sample(*img, 80, 4), bottom = sample(*img, 80, 86);
+    EXPECT_GT(top.b, top.r + 0.1f) << "sky at the top of the inset";
+    EXPECT_LT(bottom.b, bottom.r + 0.15f) << "floor at its bottom";
+    // The main view after it still uses its own camera (per-view state is not carried over).
+    const glm::ivec2 red_px = s.project({-5, 0, 3});
+    const Rgb red = sample(*img, red_px.x, red_px.y);
+    EXPECT_GT(red.r, red.g + 0.15f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GlSceneTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),
+                         [](const auto& info) { return std::string(profile_name(info.param)); });
+
+} // namespace

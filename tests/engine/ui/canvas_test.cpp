@@ -1,0 +1,254 @@
+#include "engine/render/shader.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/default_fonts.h"
+#include "engine/ui/font.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rich_log.h"
+#include "engine/ui/svg_image.h"
+#include "engine/ui/texture_rect.h"
+#include "engine/ui/theme.h"
+#include "ui_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace engine::test {
+namespace {
+
+// Custom drawing through the draw signal, as game code does without a subclass.
+Control* painter(Node* parent, Rect2 r, Color c) {
+    auto* p = parent->add_new<Control>("Painter");
+    p->set_position(r.position);
+    p->set_size(r.size);
+    p->draw.connect(p, [p, c] { p->draw_rect(Rect2({0, 0}, p->size()), c); });
+    return p;
+}
+
+using CanvasTest = UiFixture;
+
+TEST_F(CanvasTest, ComposesTransformsModulateOrderAndLayers) {
+    Control* a = painter(root, {10, 20, 30, 40}, Color(1, 0, 0, 1));
+    Control* child = painter(a, {5, 5, 10, 10}, Color(0, 1, 0, 1));
+    painter(root, {0, 0, 1, 1}, Color(0, 0, 1, 1)); // later sibling: drawn after a's subtree
+    a->set_modulate(Color(1, 1, 1, 0.5f));
+    child->set_self_modulate(Color(0.5f, 0.5f, 0.5f, 1));
+    auto* layer = tree->root()->add_new<CanvasLayer>("Hud", -5);
+    layer->set_offset({100, 0});
+    painter(layer, {1, 1, 2, 2}, Color(1, 1, 1, 1));
+
+    auto layers = gui->draw();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].order, -5); // ascending
+    EXPECT_EQ(layers[1].order, 0);
+
+    const auto& cmds = gui->layer_canvas(0)->commands();
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0].color, Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(cmds[0].transform.xform({0, 0}), glm::vec2(10, 20));
+    EXPECT_EQ(cmds[1].color, Color(0, 0.5f, 0, 0.5f)); // inherited alpha, own tint
+    EXPECT_EQ(cmds[1].transform.xform({0, 0}), glm::vec2(15, 25));
+    EXPECT_EQ(cmds[2].color, Color(0, 0, 1, 1));
+    EXPECT_EQ(gui->layer_canvas(-5)->commands()[0].transform.xform({0, 0}), glm::vec2(101, 1));
+
+    // Hidden items are skipped with their children; content scale multiplies everything.
+    a->hide();
+    gui->set_content_scale(2.0f);
+    gui->draw();
+    const auto& after = gui->layer_canvas(0)->commands();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].transform.xform({1, 1}), glm::vec2(2, 2));
+}
+
+TEST_F(CanvasTest, RedrawOnlyWhenAsked) {
+    int draws = 0;
+    auto* p = add<Control>(root);
+    p->draw.connect(p, [&] { ++draws; });
+    gui->draw();
+    gui->draw();
+    EXPECT_EQ(draws, 1);
+    p->queue_redraw();
+    gui->draw();
+    EXPECT_EQ(draws, 2);
+    // Another control's own override does not redraw this one; a theme change reaches every item.
+    root->add_theme_color_override("x", Color());
+    gui->draw();
+    EXPECT_EQ(draws, 2);
+    root->set_theme(Theme::create());
+    gui->draw();
+    EXPECT_EQ(draws, 3);
+}
+
+TEST_F(CanvasTest, ClipChildrenAndNearestFilterInheritance) {
+    auto* clip = add<Control>(root);
+    clip->set_size({50, 50});
+    clip->set_clip_children(true);
+    clip->set_texture_filter(CanvasFilter::Nearest);
+    auto tex = Texture::create(Image::create(4, 4, ImageFormat::RGBA8, Color(1, 1, 1, 1)));
+    auto* pic = add<TextureRect>(clip);
+    pic->set_texture(tex);
+    gui->draw();
+    const auto& cmds = gui->layer_canvas(0)->commands();
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[0].type, CanvasCommandType::PushClip);
+    EXPECT_EQ(cmds[1].type, CanvasCommandType::TextureRect);
+    EXPECT_EQ(cmds[1].filter, CanvasFilter::Nearest);
+    EXPECT_EQ(cmds[2].type, CanvasCommandType::PopClip);
+    // Clipping also limits hit tests.
+    pic->set_position({40, 40});
+    pic->set_mouse_filter(MouseFilter::Stop);
+    layout();
+    EXPECT_EQ(gui->control_at({42, 42}), pic);
+    EXPECT_EQ(gui->control_at({43, 52}), root); // the clipped part is not there: the screen below gets it
+}
+
+TEST_F(CanvasTest, TextureRectStretchModes) {
+    auto tex = Texture::create(Image::create(200, 100, ImageFormat::RGBA8));
+    auto* t = add<TextureRect>(root);
+    t->set_texture(tex);
+    t->set_ignore_texture_size(true);
+    t->set_size({100, 100});
+    struct Case {
+        TextureRect::Stretch mode;
+        Rect2 rect, uv;
+    } cases[] = {
+        {TextureRect::Stretch::Scale, {0, 0, 100, 100}, {0, 0, 1, 1}},
+        {TextureRect::Stretch::KeepAspectCentered, {0, 25, 100, 50}, {0, 0, 1, 1}},
+        {TextureRect::Stretch::KeepAspectCovered, {0, 0, 100, 100}, {0.25f, 0, 0.5f, 1}},
+        {TextureRect::Stretch::KeepCentered, {-50, 0, 200, 100}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        t->set_stretch_mode(c.mode);
+        Rect2 r, uv;
+        t->get_draw_rects(r, uv);
+        EXPECT_TRUE(RectEq(r, c.rect)) << int(c.mode);
+        EXPECT_TRUE(RectEq(uv, c.uv)) << int(c.mode);
+    }
+    t->set_texture(nullptr); // no texture is allowed and draws nothing
+    t->update_drawing();
+    EXPECT_TRUE(t->recorded().is_empty());
+}
+
+TEST_F(CanvasTest, LabelWrapsClipsAndDrawsOutlineBeforeFill) {
+    auto* l = add<Label>(root, "one two three four five six");
+    l->set_autowrap(true);
+    l->set_size({90, 0});
+    l->add_theme_constant_override("outline_size", 4);
+    l->add_theme_color_override("font_outline_color", Color(0, 0, 0, 1));
+    l->add_theme_color_override("font_color", Color(1, 1, 0, 1));
+    layout();
+    EXPECT_GT(l->line_count(), 2);
+    EXPECT_GE(l->size().y, float(l->line_count()) * l->line_height()); // min height follows the width
+    l->update_drawing();
+    const auto& cmds = l->recorded().commands();
+    ASSERT_GE(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].type, CanvasCommandType::Glyphs);
+    EXPECT_EQ(cmds[0].color, Color(0, 0, 0, 1));
+    EXPECT_EQ(cmds[1].color, Color(1, 1, 0, 1));
+
+    // Markup is text: brackets come out as glyphs.
+    l->set_autowrap(false);
+    l->set_text("[b]x[/b]");
+    l->update_drawing();
+    size_t quads = 0;
+    for (const auto& c : l->recorded().commands())
+        if (c.color == Color(1, 1, 0, 1)) quads += c.glyphs.size();
+    EXPECT_EQ(quads, 8u);
+}
+
+TEST_F(CanvasTest, LabelsFollowFallbacksSetLater) {
+    // The language switch installs fallbacks on the base font after the screens exist.
+    auto base = Font::create(FontFace::load(find_font_file("DejaVuSans.ttf")));
+    auto ui = Font::create_variation(base, {.embolden = 0.3f, .glyph_spacing = 0.0f});
+    auto theme = Theme::create();
+    theme->set_default_font(ui);
+    root->set_theme(theme);
+    auto* l = add<Label>(root, "\u65E5\u672C\u8A9E");
+    layout();
+    ASSERT_EQ(l->lines().size(), 1u);
+    EXPECT_TRUE(l->lines()[0].glyphs()[0].missing);
+    auto jp = load_system_cjk_face(CjkFace::Japanese);
+    if (!jp) GTEST_SKIP() << "Noto Sans CJK is not installed";
+    float before = l->size().x;
+    base->set_fallbacks({jp});
+    layout();
+    EXPECT_FALSE(l->lines()[0].glyphs()[0].missing);
+    EXPECT_NE(l->size().x, before);
+}
+
+TEST_F(CanvasTest, RichLogKeepsLiteralColouredTextAndFollows) {
+    auto* log = add<RichLog>(root);
+    log->set_size({300, 60});
+    log->set_max_lines(50);
+    for (int i = 0; i < 100; ++i) {
+        log->append_text("[color=red]" + std::to_string(i), Color(1, 0, 0, 1));
+        log->append_text(" ok\n", Color(0, 1, 0, 1));
+    }
+    EXPECT_EQ(log->line_count(), 50);
+    EXPECT_EQ(log->line_text(48), "[color=red]99 ok");
+    EXPECT_TRUE(log->is_following());
+    EXPECT_FLOAT_EQ(log->scroll(), log->max_scroll());
+    // Two colours on one line become two glyph runs.
+    log->update_drawing();
+    bool red = false, green = false;
+    for (const auto& c : log->recorded().commands()) {
+        red |= c.type == CanvasCommandType::Glyphs && c.color == Color(1, 0, 0, 1);
+        green |= c.type == CanvasCommandType::Glyphs && c.color == Color(0, 1, 0, 1);
+    }
+    EXPECT_TRUE(red && green);
+    log->clear();
+    EXPECT_EQ(log->line_count(), 0);
+}
+
+TEST_F(CanvasTest, ShaderRectAndDrawApi) {
+    auto shader =
+        Shader::from_source("uniform float vignette = 0.4;\nvoid fragment() { COLOR = vec4(vignette); }");
+    ASSERT_TRUE(shader);
+    auto* c = add<Control>(root);
+    c->set_size({10, 10});
+    c->draw.connect(c, [c] {
+        glm::vec2 pts[3] = {{0, 0}, {10, 0}, {0, 10}};
+        Color col(1, 1, 1, 1);
+        c->draw_polyline(pts, col, 2.0f, true);
+        c->draw_arc({5, 5}, 4, 0, 6.2831853f, 32, col, 3.0f, true);
+        GradientStop stops[2] = {{0, Color(1, 1, 1, 0)}, {1, Color(1, 1, 1, 1)}};
+        c->draw_gradient_rect(Rect2(0, 0, 10, 10), stops);
+        c->draw_rect(Rect2(0, 0, 10, 10), col, false, 2.0f);
+    });
+    c->update_drawing();
+    const auto& cmds = c->recorded().commands();
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[1].type, CanvasCommandType::Arc);
+    EXPECT_EQ(cmds[1].point_count, 32);
+    EXPECT_EQ(cmds[2].stops.size(), 2u);
+    EXPECT_EQ(cmds[3].type, CanvasCommandType::RectOutline);
+}
+
+TEST(SvgTest, RasterisesToStraightRgba) {
+    const char* svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
+                      "<rect x='0' y='0' width='4' height='4' fill='#ff8000'/>"
+                      "<rect x='4' y='0' width='4' height='4' fill='#0000ff' fill-opacity='0.5'/></svg>";
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(svg), strlen(svg));
+    auto img = rasterize_svg_data(bytes);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width(), 8);
+    EXPECT_EQ(img->get_pixel_rgba8(1, 1), 0xFF8000FFu);
+    // Half-covered blue is straight blue at half alpha, not premultiplied.
+    uint32_t p = img->get_pixel_rgba8(6, 2);
+    EXPECT_EQ(p >> 8, 0x0000FFu);
+    EXPECT_NEAR(double(p & 0xff), 128, 1);
+
+    // Scaled to a chosen size.
+    auto big = rasterize_svg_data(bytes, {32, 16});
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->get_pixel_rgba8(2, 2), 0xFF8000FFu);
+
+    // Broken input and silly sizes are refused without a crash.
+    const char* broken = "<svg";
+    EXPECT_FALSE(rasterize_svg_data({reinterpret_cast<const uint8_t*>(broken), 4}));
+    EXPECT_FALSE(rasterize_svg_data(bytes, {100000, 10}));
+    EXPECT_FALSE(rasterize_svg_file("/nonexistent/icon.svg"));
+}
+
+} // namespace
+} // namespace engine::test
