@@ -1,13 +1,17 @@
-// ORVEL: opens the window, creates the singletons and runs the scene tree until the window closes.
+// ORVEL: opens the window, creates the singletons and runs the scene tree until the game quits.
 #include "engine/app/app.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/os/os.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
+#include "game/online/net.h"
 
 int main() {
     engine::AppConfig config;
@@ -19,23 +23,38 @@ int main() {
         engine::log_error("ORVEL needs OpenGL 3.3 (or OpenGL ES 3.0 in the mobile build) to start");
         return 1;
     }
+    auto renderer = engine::Renderer::create_gl(config.profile == engine::RenderProfile::Mobile
+                                                    ? engine::GlProfile::Mobile
+                                                    : engine::GlProfile::Desktop);
+    if (!renderer) {
+        app.close();
+        return 1;
+    }
     int code = 0;
     {
         engine::SceneTree tree;
         engine::AudioServer audio;
         engine::Input input(tree, std::make_unique<engine::SdlInputDevice>());
+        engine::Gui* gui = engine::Gui::install(tree);
 
-        // The singletons, in this order, before the first scene.
-        auto* game = tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform()));
-        if (game->is_mobile()) game->apply_preset(game->phone_tier());
-        game->load_settings();
-        game->apply_settings();
-        tree.add_input_hook(game, 10, [game](engine::InputEvent& ev) { return game->handle_global_key(ev); });
+        // The singletons, in this order, before the first scene. Game runs its start-up as it
+        // enters the tree: settings, language, bindings, display and the opaque cover.
+        tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform()));
         tree.root()->add(std::make_unique<orvel::Sfx>(orvel::SfxOptions{.mobile = engine::is_mobile()}));
+        tree.root()->add(std::make_unique<orvel::Net>());
+        tree.change_scene(std::string(orvel::Game::MENU_SCENE));
 
+        app.on_draw = [&](engine::SceneTree& t, glm::ivec2 size) {
+            if (t.root()->size() != size) t.root()->set_size(size);
+            renderer->set_window_size(size);
+            renderer->begin_frame();
+            renderer->render_frame(*t.root(), gui->draw());
+        };
+        // Settings are saved as they change, and on a close request (Game handles it).
         code = app.run(tree);
-        game->save_settings();
+        app.on_draw = nullptr;
     }
+    renderer.reset();
     app.close();
     return code;
 }

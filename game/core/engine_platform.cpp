@@ -2,15 +2,22 @@
 //
 // Render and mixer settings are held here until the renderer and the mixer take them
 // (PlatformSettings is kept whole, so they can read the last one pushed).
-#include <memory>
-
 #include "engine/audio/audio_server.h"
+#include "engine/core/paths.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/io/user_data.h"
 #include "engine/os/os.h"
 #include "engine/os/os_backend.h"
+#include "engine/text/translator.h"
+#include "engine/ui/default_fonts.h"
+#include "engine/ui/font.h"
+#include "engine/ui/font_face.h"
 #include "game/core/game_platform.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
 
 namespace orvel {
 
@@ -26,11 +33,21 @@ public:
         return false;
 #endif
     }
-    std::string adapter_name() const override { return engine::os().adapter_name(); }
-    uint64_t memory_bytes() const override { return engine::physical_memory_bytes(); }
-    double refresh_rate() const override { return engine::os().refresh_rate(); }
-    int screen_height_px() const override { return engine::os().screen_size().y; }
-    double screen_dpi() const override { return engine::os().screen_dpi(); }
+    std::string adapter_name() const override {
+        return engine::os().adapter_name();
+    }
+    uint64_t memory_bytes() const override {
+        return engine::physical_memory_bytes();
+    }
+    double refresh_rate() const override {
+        return engine::os().refresh_rate();
+    }
+    int screen_height_px() const override {
+        return engine::os().screen_size().y;
+    }
+    double screen_dpi() const override {
+        return engine::os().screen_dpi();
+    }
     int window_height_px() const override {
         int h = engine::os().window_size().y;
         return h > 0 ? h : 720;
@@ -55,13 +72,49 @@ public:
     void vibrate(int ms, float amplitude) override {
         if (engine::Input* in = engine::Input::current()) in->vibrate(ms, amplitude);
     }
+    void show_mouse() override {
+        if (engine::Input* in = engine::Input::current()) in->set_mouse_mode(engine::MouseMode::Visible);
+    }
+    void load_translations() override {
+        engine::translator().load_folder(engine::resource_path("assets/translations"));
+    }
+    std::vector<std::string> set_fallback_fonts(std::span<const FallbackFont> fonts) override {
+        std::vector<std::shared_ptr<engine::FontFace>> faces;
+        std::vector<std::string> loaded;
+        for (const FallbackFont& f : fonts) {
+            if (std::shared_ptr<engine::FontFace> face = _face(f)) {
+                loaded.push_back(face->path() +
+                                 (face->face_index() ? "#" + std::to_string(face->face_index()) : ""));
+                faces.push_back(std::move(face));
+            }
+        }
+        if (std::shared_ptr<engine::Font> font = engine::default_font())
+            font->set_fallbacks(std::move(faces));
+        return loaded;
+    }
 
 private:
+    // The shipped file (source tree or build assets), else the system's face for that language.
+    // Faces are loaded once; a language switch only reorders them.
+    std::shared_ptr<engine::FontFace> _face(const FallbackFont& f) {
+        auto it = _faces.find(f.prefix);
+        if (it != _faces.end()) return it->second;
+        std::shared_ptr<engine::FontFace> face;
+        std::string file = engine::find_font_file(std::filesystem::path(f.path).filename().string());
+        if (!file.empty()) face = engine::FontFace::load(file);
+        if (!face && f.system_face >= 0) face = engine::load_system_cjk_face(engine::CjkFace(f.system_face));
+        _faces.emplace(f.prefix, face);
+        return face;
+    }
+
     engine::InputMap _fallback_map;
+    std::map<std::string_view, std::shared_ptr<engine::FontFace>> _faces; // by prefix; null = none
 };
 
 } // namespace
 
-std::unique_ptr<GamePlatform> make_engine_platform() { return std::make_unique<EnginePlatform>(); }
+std::unique_ptr<GamePlatform> make_engine_platform() {
+    return std::make_unique<EnginePlatform>();
+}
 
 } // namespace orvel

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 class InputMap;
@@ -33,10 +35,17 @@ struct PlatformSettings {
     int msaa = 0;               // samples: 0, 2 or 4
     bool fxaa = false;
     bool taa = false;
-    int anisotropy = 1;       // 1 = off, 16 = 16x
-    int shadow_atlas = 4096;  // texels square
+    int anisotropy = 1;      // 1 = off, 16 = 16x
+    int shadow_atlas = 4096; // texels square
     bool shadow_16bit = true;
     ShadowFilter shadow_filter = ShadowFilter::SoftMedium;
+};
+
+// A fallback font for one language family.
+struct FallbackFont {
+    std::string_view prefix; // language part of a locale: "zh", "ja", "ko"
+    std::string_view path;   // resource path of the font file; a build may leave it out
+    int system_face = -1;    // face of the system's CJK collection used when the file is absent
 };
 
 class GamePlatform {
@@ -44,14 +53,14 @@ public:
     virtual ~GamePlatform() = default;
 
     // Device queries
-    virtual bool is_mobile() const = 0;          // the platform feature "mobile"
-    virtual bool mobile_renderer() const = 0;    // the mobile renderer profile runs
+    virtual bool is_mobile() const = 0;       // the platform feature "mobile"
+    virtual bool mobile_renderer() const = 0; // the mobile renderer profile runs
     virtual bool web_on_mobile() const { return false; }
     virtual std::string adapter_name() const = 0;
-    virtual uint64_t memory_bytes() const = 0;   // 0 when unknown
-    virtual double refresh_rate() const = 0;     // Hz, 0 when unknown
+    virtual uint64_t memory_bytes() const = 0; // 0 when unknown
+    virtual double refresh_rate() const = 0;   // Hz, 0 when unknown
     virtual int screen_height_px() const = 0;
-    virtual double screen_dpi() const = 0;       // 0 when unknown
+    virtual double screen_dpi() const = 0; // 0 when unknown
     virtual int window_height_px() const = 0;
     // Where settings.cfg lives.
     virtual std::string settings_path() const = 0;
@@ -62,6 +71,15 @@ public:
     // Pushes
     virtual void push(const PlatformSettings& s) = 0;
     virtual void vibrate(int ms, float amplitude) = 0;
+    // Shows the mouse pointer and lets it move freely.
+    virtual void show_mouse() = 0;
+
+    // Text
+    // Reads the translation catalogues the program ships (once, at start).
+    virtual void load_translations() = 0;
+    // Loads each of the fonts that exists, in this order, and makes them the fallback list of the
+    // interface's default font. Returns the files it loaded.
+    virtual std::vector<std::string> set_fallback_fonts(std::span<const FallbackFont> fonts) = 0;
 };
 
 // The platform of the running program: engine modules and the user data folder.

@@ -1,25 +1,37 @@
 #include "game/core/game_tables.h"
 
-#include <algorithm>
-
+#include "engine/text/translator.h"
 #include "game/online/match_mode_names.h"
 #include "game/player/weapon_catalogue.h"
+
+#include <algorithm>
 
 namespace orvel {
 
 namespace {
 using engine::Color;
 
-SkinPartSpec pal(std::string_view name) { return {name, {}, 0.0f}; }
-SkinPartSpec glow(float r, float g, float b, float energy) { return {{}, Color(r, g, b), energy}; }
+SkinPartSpec pal(std::string_view name) {
+    return {name, {}, 0.0f};
+}
+SkinPartSpec glow(float r, float g, float b, float energy) {
+    return {{}, Color(r, g, b), energy};
+}
 
 constexpr UnlockNeed NONE{};
-constexpr UnlockNeed kills(int n) { return {"kills", n}; }
-constexpr UnlockNeed wins(int n) { return {"wins", n}; }
-constexpr UnlockNeed headshots(int n) { return {"headshots", n}; }
+constexpr UnlockNeed kills(int n) {
+    return {"kills", n};
+}
+constexpr UnlockNeed wins(int n) {
+    return {"wins", n};
+}
+constexpr UnlockNeed headshots(int n) {
+    return {"headshots", n};
+}
 
-KnifeSkin knife(std::string_view id, std::string_view name, int rarity, UnlockNeed need, std::string_view blade,
-                std::string_view handle, std::string_view guard, SkinPartSpec accent) {
+KnifeSkin knife(std::string_view id, std::string_view name, int rarity, UnlockNeed need,
+                std::string_view blade, std::string_view handle, std::string_view guard,
+                SkinPartSpec accent) {
     return {id, name, rarity, need, true, pal(blade), pal(handle), pal(guard), accent};
 }
 
@@ -41,7 +53,8 @@ const std::array<MapInfo, 12> GameTables::MAPS = {{
     {"foundry", "Foundry", "Inside the steelworks. Hot floor, high catwalks", "Indoor, verticality"},
     {"quarry", "Quarry", "Open sandstone pit at noon. A raised bench, a crusher plant, heaps of cover",
      "Open, daylight"},
-    {"outpost", "Outpost", "Polar research station in a whiteout. Fog keeps every fight close", "Fog, short range"},
+    {"outpost", "Outpost", "Polar research station in a whiteout. Fog keeps every fight close",
+     "Fog, short range"},
     {"station", "Station", "Disused metro stop. Parked trains, flickering strips, rubble tunnels",
      "Dark, close quarters"},
     {"bazaar", "Bazaar", "Walled desert market. Alleys, stalls and two rooftop perches", "Daylight, alleys"},
@@ -52,19 +65,23 @@ const std::array<MapInfo, 12> GameTables::MAPS = {{
      "Indoor, aisles, vertical"},
     {"city", "City", "Downtown at dusk: streets, shops you can enter, rooftops and alleys",
      "Large, interiors, rooftops"},
-    {"mall", "Mall", "A two-level shopping mall around a glass atrium and a food court", "Indoor, two levels"},
+    {"mall", "Mall", "A two-level shopping mall around a glass atrium and a food court",
+     "Indoor, two levels"},
 }};
 
 const std::array<ModeInfo, 4> GameTables::MATCH_MODES = {{
-    {"tdm", "Team Deathmatch", false, "Two teams, first to the kill target. You respawn after a few seconds."},
-    {"ffa", "Free For All", true, "Everyone against everyone. Most kills when the clock ends, or first to the target."},
+    {"tdm", "Team Deathmatch", false,
+     "Two teams, first to the kill target. You respawn after a few seconds."},
+    {"ffa", "Free For All", true,
+     "Everyone against everyone. Most kills when the clock ends, or first to the target."},
     {"gungame", "Gun Game", true,
      "Every kill gives you the next gun, pistol to sniper. Finish with a punch kill to win."},
     {"elim", "Elimination", false,
      "One life a round. Wipe the other team to win it; first to three rounds takes the match."},
 }};
 
-const std::array<std::string_view, 6> GameTables::LADDER = {"pistol", "smg", "shotgun", "rifle", "sniper", "fists"};
+const std::array<std::string_view, 6> GameTables::LADDER = {"pistol", "smg",    "shotgun",
+                                                            "rifle",  "sniper", "fists"};
 
 const std::array<MeleeInfo, 4> GameTables::MELEE = {{
     {"fists", "Fists", "Two punches, no sound, no unlock needed.", NONE},
@@ -78,25 +95,29 @@ const std::array<MeleeInfo, 4> GameTables::MELEE = {{
 
 const std::array<KnifeSkin, 12> GameTables::SKINS = {{
     {"standard", "Standard Issue", 0, NONE, false, {}, {}, {}, {}},
-    knife("carbon", "Carbon", 0, kills(10), "sk_carbon_blade", "sk_black", "sk_carbon", glow(0.25f, 0.8f, 1.0f, 0)),
+    knife("carbon", "Carbon", 0, kills(10), "sk_carbon_blade", "sk_black", "sk_carbon",
+          glow(0.25f, 0.8f, 1.0f, 0)),
     knife("forest", "Forest", 0, kills(25), "sk_forest_blade", "sk_forest", "sk_forest_blade",
           glow(0.8f, 0.85f, 0.4f, 0)),
     knife("rust", "Rust", 0, kills(40), "sk_rust", "sk_black", "sk_carbon", glow(0.9f, 0.5f, 0.2f, 0)),
     knife("arctic", "Arctic", 1, kills(75), "sk_arctic", "sk_white", "sk_chrome", glow(0.3f, 0.7f, 1.0f, 0)),
-    knife("crimson", "Crimson", 1, kills(120), "sk_crimson", "sk_blackred", "sk_black", glow(1.0f, 0.2f, 0.2f, 1.5f)),
+    knife("crimson", "Crimson", 1, kills(120), "sk_crimson", "sk_blackred", "sk_black",
+          glow(1.0f, 0.2f, 0.2f, 1.5f)),
     knife("chrome", "Chrome", 1, wins(2), "sk_chrome", "sk_carbon", "sk_chrome", glow(0.9f, 0.95f, 1.0f, 0)),
     knife("bone", "Bone", 2, kills(250), "sk_bone", "sk_bone", "sk_black", glow(0.1f, 0.1f, 0.1f, 0)),
     knife("void", "Void", 2, kills(400), "sk_void", "sk_black", "sk_void", glow(0.7f, 0.3f, 1.0f, 2.5f)),
     knife("neon", "Neon Edge", 2, headshots(50), "sk_carbon_blade", "sk_black", "sk_carbon",
           glow(0.2f, 1.0f, 0.9f, 3.0f)),
     knife("gold", "Gilded", 3, kills(600), "sk_gold", "sk_black", "sk_gold", glow(1.0f, 0.85f, 0.3f, 2.0f)),
-    knife("ember", "Ember", 3, wins(10), "sk_ember", "sk_blackred", "sk_black", glow(1.0f, 0.45f, 0.1f, 3.5f)),
+    knife("ember", "Ember", 3, wins(10), "sk_ember", "sk_blackred", "sk_black",
+          glow(1.0f, 0.45f, 0.1f, 3.5f)),
 }};
 
 const std::array<GunSkin, 11> GameTables::GUN_SKINS = {{
     {"factory", "Factory", 0, 0, false, {}, {}, {}, {}},
     gun("carbon", "Carbon", 0, 300, "sk_carbon", "sk_black", "sk_black", glow(0.25f, 0.8f, 1.0f, 0)),
-    gun("woodland", "Woodland", 0, 300, "sk_forest", "sk_forest_blade", "sk_black", glow(0.8f, 0.85f, 0.4f, 0)),
+    gun("woodland", "Woodland", 0, 300, "sk_forest", "sk_forest_blade", "sk_black",
+        glow(0.8f, 0.85f, 0.4f, 0)),
     gun("oxide", "Oxide", 0, 450, "sk_rust", "sk_carbon", "sk_black", glow(0.9f, 0.5f, 0.2f, 0)),
     gun("arctic", "Arctic", 1, 900, "sk_arctic", "sk_white", "sk_carbon", glow(0.3f, 0.7f, 1.0f, 0)),
     gun("crimson", "Crimson", 1, 1200, "sk_crimson", "sk_blackred", "sk_black", glow(1.0f, 0.2f, 0.2f, 1.5f)),
@@ -126,17 +147,45 @@ const std::array<LoadoutName, 4> GameTables::LOADOUT_NAMES = {{
     {"sniper", "L96 sniper"},
 }};
 
+const std::array<MapScript, 12> GameTables::MAP_SCRIPTS = {{
+    {"yard", "YardMap"},
+    {"docks", "DocksMap"},
+    {"foundry", "FoundryMap"},
+    {"quarry", "QuarryMap"},
+    {"outpost", "OutpostMap"},
+    {"station", "StationMap"},
+    {"bazaar", "BazaarMap"},
+    {"lab", "LabMap"},
+    {"woodland", "WoodlandMap"},
+    {"servers", "ServersMap"},
+    {"city", "CityMap"},
+    {"mall", "MallMap"},
+}};
+
 const MapInfo* GameTables::map_info(std::string_view id) {
     for (const MapInfo& m : MAPS)
         if (m.id == id) return &m;
     return nullptr;
 }
 
-bool GameTables::map_exists(std::string_view id) { return map_info(id) != nullptr; }
+bool GameTables::map_exists(std::string_view id) {
+    return map_info(id) != nullptr;
+}
 
 std::string GameTables::map_name_source(std::string_view id) {
     const MapInfo* m = map_info(id);
     return std::string(m ? m->name : id);
+}
+
+std::string GameTables::map_name(std::string_view id) {
+    const MapInfo* m = map_info(id);
+    return m ? engine::tr(m->name) : std::string(id);
+}
+
+std::string_view GameTables::map_script(std::string_view id) {
+    for (const MapScript& s : MAP_SCRIPTS)
+        if (s.id == id) return s.builder;
+    return MAP_SCRIPTS[0].builder; // the default map, "yard"
 }
 
 ModeInfo GameTables::mode_info(std::string_view kind) {
@@ -154,28 +203,43 @@ std::string GameTables::loadout_name_source(std::string_view id) {
     return std::string(id);
 }
 
+std::string GameTables::loadout_name(std::string_view id) {
+    for (const LoadoutName& l : LOADOUT_NAMES)
+        if (l.id == id) return engine::tr(l.name);
+    if (const WeaponStats* s = WeaponCatalog::stats(id)) return engine::tr(s->name);
+    return std::string(id);
+}
+
 const MeleeInfo* GameTables::melee_info(std::string_view id) {
     for (const MeleeInfo& m : MELEE)
         if (m.id == id) return &m;
     return nullptr;
 }
 
-const KnifeSkin& GameTables::knife_skin(std::string_view id) {
+const KnifeSkin& GameTables::knife_skin_by_id(std::string_view id) {
     for (const KnifeSkin& s : SKINS)
         if (s.id == id) return s;
     return SKINS[0];
 }
 
-const GunSkin& GameTables::gun_skin(std::string_view id) {
+const GunSkin& GameTables::gun_skin_by_id(std::string_view id) {
     for (const GunSkin& s : GUN_SKINS)
         if (s.id == id) return s;
     return GUN_SKINS[0];
 }
 
-bool GameTables::knife_skin_exists(std::string_view id) { return knife_skin(id).id == id; }
-bool GameTables::gun_skin_exists(std::string_view id) { return gun_skin(id).id == id; }
+bool GameTables::knife_skin_exists(std::string_view id) {
+    return knife_skin_by_id(id).id == id;
+}
+bool GameTables::gun_skin_exists(std::string_view id) {
+    return gun_skin_by_id(id).id == id;
+}
 
-std::string_view GameTables::rarity_name(int r) { return RARITY_NAMES[size_t(std::clamp(r, 0, 3))]; }
-Color GameTables::rarity_color(int r) { return RARITY_COLORS[size_t(std::clamp(r, 0, 3))]; }
+std::string_view GameTables::rarity_name(int r) {
+    return RARITY_NAMES[size_t(std::clamp(r, 0, 3))];
+}
+Color GameTables::rarity_color(int r) {
+    return RARITY_COLORS[size_t(std::clamp(r, 0, 3))];
+}
 
 } // namespace orvel

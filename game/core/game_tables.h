@@ -6,13 +6,13 @@
 // from GameTables, so these read as Game::MAPS, Game::mode_info(...) and so on.
 #pragma once
 
+#include "engine/core/color.h"
+
 #include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "engine/core/color.h"
 
 namespace orvel {
 
@@ -73,6 +73,11 @@ struct LoadoutName {
     std::string_view id, name;
 };
 
+// The builder class that makes a map.
+struct MapScript {
+    std::string_view id, builder;
+};
+
 struct GameTables {
     static constexpr int LAYER_WORLD = 1;
     static constexpr int LAYER_PLAYER = 2;
@@ -89,25 +94,33 @@ struct GameTables {
     static const std::array<engine::Color, 4> RARITY_COLORS;
     static const std::array<ShopSection, 5> SHOP_SECTIONS;
     static const std::array<LoadoutName, 4> LOADOUT_NAMES;
+    static const std::array<MapScript, 12> MAP_SCRIPTS; // one row per MAPS row, same order
     static constexpr std::string_view DEFAULT_MAP = "yard";
 
     static bool map_exists(std::string_view id);
     static const MapInfo* map_info(std::string_view id);
     // English name of a map; an unknown id gives the id itself.
     static std::string map_name_source(std::string_view id);
+    // The translated name of a map; an unknown id gives the id itself, untranslated.
+    static std::string map_name(std::string_view id);
+    // The builder class of a map (its class name, "DocksMap"), from a compiled table: a map id
+    // never names a file. An id the table does not hold gives the default map's builder.
+    static std::string_view map_script(std::string_view id);
     // The mode's record; a mode only the match client names gets its name (solo only for
     // "sandbox") and an empty blurb; anything else gives the "tdm" row.
     static ModeInfo mode_info(std::string_view kind);
     // English display name of a loadout or weapon id; an unknown id gives the id itself.
     static std::string loadout_name_source(std::string_view id);
+    // The same, translated; an unknown id gives the id itself, untranslated.
+    static std::string loadout_name(std::string_view id);
     static const MeleeInfo* melee_info(std::string_view id);
     // Skin lookups fall back to the first row ("standard", "factory").
-    static const KnifeSkin& knife_skin(std::string_view id);
-    static const GunSkin& gun_skin(std::string_view id);
+    static const KnifeSkin& knife_skin_by_id(std::string_view id);
+    static const GunSkin& gun_skin_by_id(std::string_view id);
     static bool knife_skin_exists(std::string_view id);
     static bool gun_skin_exists(std::string_view id);
-    static std::string_view rarity_name(int rarity);       // clamped into the table
-    static engine::Color rarity_color(int rarity);         // clamped into the table
+    static std::string_view rarity_name(int rarity); // clamped into the table
+    static engine::Color rarity_color(int rarity);   // clamped into the table
 };
 
 } // namespace orvel

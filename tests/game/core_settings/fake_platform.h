@@ -2,13 +2,14 @@
 // settings file in a fresh temporary folder.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "engine/input/input_map.h"
 #include "game/core/game.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 struct FakeDevice {
     bool mobile = false;
@@ -23,6 +24,8 @@ struct FakeDevice {
     engine::InputMap map;
     std::vector<orvel::PlatformSettings> pushes;
     std::vector<std::pair<int, float>> vibrations;
+    std::set<std::string> fonts_present = {"zh", "ja", "ko"}; // fallback fonts that "exist", by prefix
+    std::vector<std::string> calls;                           // what Game asked, in order (see FakePlatform)
 };
 
 class FakePlatform : public orvel::GamePlatform {
@@ -30,16 +33,41 @@ public:
     explicit FakePlatform(FakeDevice& d) : _d(d) {}
     bool is_mobile() const override { return _d.mobile; }
     bool mobile_renderer() const override { return _d.mobile_renderer; }
-    std::string adapter_name() const override { return _d.adapter; }
+    std::string adapter_name() const override {
+        _d.calls.push_back("adapter_name");
+        return _d.adapter;
+    }
     uint64_t memory_bytes() const override { return _d.memory; }
     double refresh_rate() const override { return _d.refresh; }
     int screen_height_px() const override { return _d.screen_h; }
     double screen_dpi() const override { return _d.dpi; }
     int window_height_px() const override { return _d.window_h; }
-    std::string settings_path() const override { return _d.dir + "/settings.cfg"; }
-    engine::InputMap& input_map() override { return _d.map; }
-    void push(const orvel::PlatformSettings& s) override { _d.pushes.push_back(s); }
+    std::string settings_path() const override {
+        _d.calls.push_back("settings_path");
+        return _d.dir + "/settings.cfg";
+    }
+    engine::InputMap& input_map() override {
+        _d.calls.push_back("input_map");
+        return _d.map;
+    }
+    void push(const orvel::PlatformSettings& s) override {
+        _d.calls.push_back("push");
+        _d.pushes.push_back(s);
+    }
     void vibrate(int ms, float amp) override { _d.vibrations.emplace_back(ms, amp); }
+    void show_mouse() override { _d.calls.push_back("show_mouse"); }
+    void load_translations() override { _d.calls.push_back("load_translations"); }
+    std::vector<std::string> set_fallback_fonts(std::span<const orvel::FallbackFont> fonts) override {
+        std::string call = "fonts";
+        std::vector<std::string> loaded;
+        for (const orvel::FallbackFont& f : fonts) {
+            if (!_d.fonts_present.count(std::string(f.prefix))) continue;
+            call += " " + std::string(f.prefix);
+            loaded.emplace_back(f.path);
+        }
+        _d.calls.push_back(call);
+        return loaded;
+    }
 
 private:
     FakeDevice& _d;
