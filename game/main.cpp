@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/os/os.h"
+#include "engine/physics/physics_types.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_tree.h"
@@ -36,6 +37,7 @@ int main() {
         engine::AudioServer audio;
         engine::Input input(tree, std::make_unique<engine::SdlInputDevice>());
         engine::Gui* gui = engine::Gui::install(tree);
+        engine::register_physics_types();
 
         // The singletons, in this order, before the first scene. Game runs its start-up as it
         // enters the tree: settings, language, bindings, display and the opaque cover.

@@ -13,6 +13,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/core/game.h"
 #include "game/core/sfx.h"
+#include "game/ui/main_menu.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ namespace orvel {
 void Game::register_scene_types() {
     engine::SceneLoader& loader = engine::SceneLoader::get();
     if (!loader.has_type("Control")) loader.register_type<engine::Control>("Control");
+    if (!loader.has_type("MainMenu")) loader.register_type<MainMenu>("MainMenu");
 }
 
 void Game::on_enter_tree() {

@@ -6,6 +6,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/texture_rect.h"
 #include "game/core/sfx.h"
+#include "game/ui/main_menu.h"
 #include "tests/game/core_settings/fake_platform.h"
 
 #include <filesystem>
@@ -286,4 +287,26 @@ TEST(StartOnline, BringsTheWorldsSoundBackUp) {
     game->start_online();
     EXPECT_FLOAT_EQ(audio.bus_volume_db(world), 0.0f);
     engine::set_log_sink({});
+}
+
+TEST_F(StartTest, MainMenuLiftsTheCoverAfterThreeSecondsUnlessSomethingDid) {
+    start();
+    tree.set_pause(true);
+    tree.set_current_scene(std::make_unique<MainMenu>(), std::string(Game::MENU_SCENE));
+    EXPECT_FALSE(tree.is_paused()); // the menu unpauses
+    EXPECT_GT(game->fade_opacity(), 0.99f);
+    frames(int(MainMenu::FADE_FALLBACK * 60) - 6); // not yet
+    EXPECT_GT(game->fade_opacity(), 0.99f);
+    frames(12 + int(Game::FADE_TIME * 60));
+    EXPECT_LT(game->fade_opacity(), 0.01f);
+    EXPECT_TRUE(tree.current_scene()->find_child("Logo") != nullptr);
+
+    // A cover someone already lifted is left alone: the fallback does not restart a fade.
+    game->go_to_menu();
+    frames(1);
+    game->fade_in(0.1);
+    frames(12);
+    EXPECT_LT(game->fade_opacity(), 0.01f);
+    frames(int(MainMenu::FADE_FALLBACK * 60) + 6);
+    EXPECT_LT(game->fade_opacity(), 0.01f);
 }

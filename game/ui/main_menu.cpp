@@ -1,0 +1,33 @@
+#include "game/ui/main_menu.h"
+
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/label.h"
+
+namespace orvel {
+
+MainMenu::MainMenu() : engine::Control("MainMenu") {}
+
+void MainMenu::on_ready() {
+    set_anchors_preset(engine::LayoutPreset::FullRect);
+    _build();
+    Game* game = Game::get();
+    if (!game || !tree()) return;
+    game->platform().show_mouse();
+    tree()->set_pause(false);
+    tree()->create_timer(this, FADE_FALLBACK, [] {
+        Game* g = Game::get();
+        if (g && g->fade_opacity() > 0.99f) g->fade_in();
+    });
+}
+
+void MainMenu::_build() {
+    auto logo = std::make_unique<engine::Label>("ORVEL");
+    logo->set_name("Logo");
+    logo->set_anchors_preset(engine::LayoutPreset::FullRect);
+    logo->set_horizontal_alignment(engine::HorizontalAlignment::Center);
+    logo->set_vertical_alignment(engine::VerticalAlignment::Center);
+    logo->add_theme_font_size_override("font_size", 72);
+    add_child(std::move(logo));
+}
+
+} // namespace orvel
