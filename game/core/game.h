@@ -32,6 +32,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
 #include "engine/scene/node.h"
+#include "game/core/game_colors.h"
 #include "game/core/game_platform.h"
 #include "game/core/game_settings_list.h"
 #include "game/core/game_tables.h"
@@ -40,6 +41,12 @@
 namespace engine {
 class ColorRect;
 class Tween;
+} // namespace engine
+
+namespace engine {
+class Font;
+class StyleBoxFlat;
+class Theme;
 } // namespace engine
 
 namespace orvel {
@@ -305,6 +312,25 @@ public:
     GamePlatform& platform() { return *_platform; }
     const PlatformSettings& last_pushed() const { return _last_pushed; }
 
+    // --- The interface theme (built in the start-up) ---
+    static constexpr engine::Color ACCENT = colors::ACCENT;
+    static constexpr engine::Color INK = colors::INK;
+    static constexpr engine::Color MUTED = colors::MUTED;
+    static constexpr engine::Color FAINT = colors::FAINT;
+    static constexpr engine::Color SURFACE = colors::SURFACE;
+    static constexpr engine::Color RAISED = colors::RAISED;
+    static constexpr engine::Color LINE = colors::LINE;
+    static constexpr engine::Color GOOD = colors::GOOD;
+    static constexpr engine::Color BAD = colors::BAD;
+    static constexpr engine::Color BLUE_TEAM = colors::BLUE_TEAM;
+    static constexpr engine::Color RED_TEAM = colors::RED_TEAM;
+    static constexpr engine::Color CT_COLOR = colors::CT_COLOR;
+    static constexpr engine::Color T_COLOR = colors::T_COLOR;
+    std::shared_ptr<engine::Theme> theme;     // every screen sets it on its root control
+    std::shared_ptr<engine::Font> title_font; // bold and widely spaced
+    // The bordered panel style.
+    static std::shared_ptr<engine::StyleBoxFlat> _box(engine::Color bg, engine::Color border, float width = 2.0f);
+
     // --- Signals ---
     engine::Signal<> settings_changed;
     engine::Signal<> account_changed;
@@ -315,6 +341,7 @@ private:
     void _apply_phone_start_values();
     void _load_value(const SettingInfo& info, const engine::Variant& v);
 
+    void _build_theme();
     void _build_fade();
     void _stop_fade();
     void _set_fade(float opacity);

@@ -12,6 +12,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/texture_rect.h"
 #include "game/core/game.h"
+#include "engine/ui/default_fonts.h"
+#include "game/core/game_theme.h"
 #include "game/core/sfx.h"
 #include "game/ui/main_menu.h"
 
@@ -41,6 +43,8 @@ void Game::on_enter_tree() {
     apply_language();
     apply_bindings();
     apply_settings();
+    // 8. The interface theme and the title font.
+    _build_theme();
     // 9. The cover, above everything, opaque.
     _build_fade();
     // 10. From here on every slider leaves the mouse wheel to the scroll container around it.
@@ -112,6 +116,18 @@ void Game::start_online() {
 
 void Game::quit() {
     if (is_inside_tree()) tree()->quit(0);
+}
+
+// --- The theme ---
+
+void Game::_build_theme() {
+    std::shared_ptr<engine::Font> base = engine::default_font();
+    title_font = make_title_font(base);
+    theme = build_theme(make_ui_font(base), title_font);
+}
+
+std::shared_ptr<engine::StyleBoxFlat> Game::_box(engine::Color bg, engine::Color border, float width) {
+    return make_box(bg, border, width);
 }
 
 // --- The fade ---
