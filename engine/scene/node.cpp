@@ -1,6 +1,7 @@
 #include "engine/scene/node.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
@@ -8,6 +9,15 @@
 #include "engine/scene/viewport.h"
 
 namespace engine {
+
+struct Node::NameIndex {
+    std::unordered_map<std::string, int> used; // children per name
+    std::unordered_map<std::string, int> next; // next numeric suffix to try per base name
+};
+
+namespace {
+constexpr size_t NAME_INDEX_FROM = 16; // children before the index pays off
+}
 
 Node::Node() : _name("Node") {}
 Node::Node(std::string name) : _name(std::move(name)) {}
@@ -24,29 +34,53 @@ Node::~Node() {
 
 void Node::set_name(std::string name) {
     if (name.empty()) name = type_name();
+    if (name == _name) return;
     if (_parent) {
-        // Keep sibling names unique.
-        for (const auto& c : _parent->_children) {
-            if (c.get() != this && c->_name == name) {
-                _name.clear();
-                name = _parent->_unique_child_name(name);
-                break;
-            }
-        }
+        _parent->_index_name(_name, -1);
+        _name.clear();
+        name = _parent->_unique_child_name(name); // sibling names stay unique
+        _parent->_index_name(name, +1);
     }
     _name = std::move(name);
 }
 
-std::string Node::_unique_child_name(const std::string& base) const {
-    auto taken = [&](const std::string& n) {
+bool Node::_child_name_taken(const std::string& n) const {
+    if (_names) {
+        auto it = _names->used.find(n);
+        return it != _names->used.end() && it->second > 0;
+    }
+    for (const auto& c : _children)
+        if (c->_name == n) return true;
+    return false;
+}
+
+// Called before the change it records (a child about to be added, removed or renamed).
+void Node::_index_name(const std::string& n, int delta) {
+    if (!_names) {
+        if (_children.size() < NAME_INDEX_FROM) return;
+        _names = std::make_unique<NameIndex>();
         for (const auto& c : _children)
-            if (c->_name == n) return true;
-        return false;
-    };
-    if (!taken(base)) return base;
-    for (int i = 2;; ++i) {
+            if (!c->_name.empty()) ++_names->used[c->_name];
+    }
+    if (n.empty()) return;
+    int& count = _names->used[n];
+    count += delta;
+    if (count <= 0) _names->used.erase(n);
+}
+
+std::string Node::_unique_child_name(const std::string& base) {
+    if (!_child_name_taken(base)) return base;
+    int start = 2;
+    if (_names) {
+        auto it = _names->next.find(base);
+        if (it != _names->next.end()) start = it->second;
+    }
+    for (int i = start;; ++i) {
         std::string n = base + std::to_string(i);
-        if (!taken(n)) return n;
+        if (!_child_name_taken(n)) {
+            if (_names) _names->next[base] = i + 1;
+            return n;
+        }
     }
 }
 
@@ -76,6 +110,7 @@ Node* Node::add_child_at(std::unique_ptr<Node> child, size_t index) {
     if (c->_name.empty()) c->_name = c->type_name();
     c->_name = _unique_child_name(c->_name);
     index = std::min(index, _children.size());
+    _index_name(c->_name, +1);
     _children.insert(_children.begin() + long(index), std::move(child));
     c->_parent = this;
     c->on_parented();
@@ -94,6 +129,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (child->_tree) child->_propagate_exit_tree();
     for (auto it = _children.begin(); it != _children.end(); ++it) {
         if (it->get() == child) {
+            _index_name(child->_name, -1);
             std::unique_ptr<Node> out = std::move(*it);
             _children.erase(it);
             out->_parent = nullptr;

@@ -192,7 +192,14 @@ private:
     void _propagate_ready();
     void _propagate_exit_tree();
     void _invalidate_subtree();
-    std::string _unique_child_name(const std::string& base) const;
+    std::string _unique_child_name(const std::string& base);
+    bool _child_name_taken(const std::string& name) const;
+    void _index_name(const std::string& name, int delta);
+
+    // Child names by count, built once a node has many children, so that adding thousands of
+    // same-named children stays linear.
+    struct NameIndex;
+    std::unique_ptr<NameIndex> _names;
 
     std::string _name;
     Node* _parent = nullptr;

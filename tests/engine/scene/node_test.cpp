@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "recorder.h"
 
 using namespace engine;
@@ -169,4 +171,25 @@ TEST(Node, DeferredCallsAndQueuedFree) {
     EXPECT_EQ(a_calls, 0);
     EXPECT_EQ(b_calls, 1); // deferred calls run before queued frees
     EXPECT_EQ(tree.current_scene()->child_count(), 0u);
+}
+
+TEST(Node, ManySameNamedChildrenStayUniqueAndFast) {
+    auto parent = std::make_unique<Node>("Level");
+    for (int i = 0; i < 20000; ++i) parent->add_new<Node>("Body"); // quadratic naming would take minutes
+    std::set<std::string> names;
+    for (const auto& c : parent->children()) names.insert(c->name());
+    EXPECT_EQ(names.size(), 20000u);
+    EXPECT_EQ(parent->child(0)->name(), "Body");
+    EXPECT_EQ(parent->child(1)->name(), "Body2");
+    // Renames and removals keep the index right.
+    Node* second = parent->child(1);
+    second->set_name("Crate");
+    EXPECT_EQ(second->name(), "Crate");
+    auto first = parent->remove_child(parent->child(0));
+    auto* fresh = parent->add_new<Node>("Body"); // the name is free again
+    EXPECT_EQ(fresh->name(), "Body");
+    auto* crate2 = parent->add_new<Node>("Crate");
+    EXPECT_EQ(crate2->name(), "Crate2");
+    parent->child(5)->set_name("Crate"); // taken: gets a suffix
+    EXPECT_NE(parent->child(5)->name(), "Crate");
 }
