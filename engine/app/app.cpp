@@ -16,6 +16,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/os/os.h"
 #include "engine/os/sdl_os.h"
+#include "engine/render/gl_context.h"
 #include "engine/scene/scene_tree.h"
 
 namespace engine {
@@ -28,8 +29,8 @@ App*& current_app() {
 } // namespace
 
 struct App::Impl {
+    std::unique_ptr<GlContext> context;
     SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
     uint64_t last_usec = 0;
     SdlEventTranslator translator;
     std::vector<InputEvent> events;
@@ -43,65 +44,42 @@ App* App::current() { return current_app(); }
 bool App::open(const AppConfig& config) {
     close();
     _config = config;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log_error("cannot start the video system: {}", SDL_GetError());
+    GlContextDesc desc;
+    desc.width = config.size.x;
+    desc.height = config.size.y;
+    desc.visible = !config.hidden;
+    desc.vsync = config.vsync;
+    desc.profile = config.profile == RenderProfile::Mobile ? GlProfile::Mobile : GlProfile::Desktop;
+    desc.title = config.title;
+    std::string error;
+    _impl->context = GlContext::create(desc, &error);
+    if (!_impl->context) {
+        log_error("cannot open a window with a {} context: {}",
+                  config.profile == RenderProfile::Mobile ? "GLES 3.0" : "GL 3.3", error);
         return false;
     }
-    if (config.profile == RenderProfile::Mobile) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    } else {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    }
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (config.hidden) flags |= SDL_WINDOW_HIDDEN;
-    _impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     config.size.x, config.size.y, flags);
-    if (!_impl->window) {
-        log_error("cannot open a window: {}", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
-    }
-    _impl->gl = SDL_GL_CreateContext(_impl->window);
-    if (!_impl->gl) {
-        log_error("cannot create a {} context: {}", config.profile == RenderProfile::Mobile ? "GLES 3.0" : "GL 3.3",
-                  SDL_GetError());
-        SDL_DestroyWindow(_impl->window);
-        _impl->window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
-    }
-    SDL_GL_MakeCurrent(_impl->window, _impl->gl);
+    _impl->window = static_cast<SDL_Window*>(_impl->context->sdl_window());
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
     set_os_backend(create_sdl_os(_impl->window));
     set_vsync(config.vsync);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(_impl->window, &ww, &wh);
     _impl->translator.set_window_size({ww, wh});
-    log_info("{} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     _impl->last_usec = ticks_usec();
     current_app() = this;
     return true;
 }
 
 void App::close() {
-    if (!_impl->window) return;
+    if (!_impl->context) return;
     set_os_backend(nullptr);
-    SDL_GL_DeleteContext(_impl->gl);
-    SDL_DestroyWindow(_impl->window);
-    _impl->gl = nullptr;
     _impl->window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    _impl->context.reset();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
     if (current_app() == this) current_app() = nullptr;
 }
 
-bool App::is_open() const { return _impl->window != nullptr; }
+bool App::is_open() const { return _impl->context != nullptr; }
 
 void* App::native_window() const { return _impl->window; }
 
@@ -117,10 +95,7 @@ void App::set_fullscreen(bool on) {
 bool App::is_fullscreen() const { return _impl->window && os().is_fullscreen(); }
 
 glm::ivec2 App::drawable_size() const {
-    if (!_impl->window) return _config.size;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(_impl->window, &w, &h);
-    return {w, h};
+    return _impl->context ? _impl->context->drawable_size() : _config.size;
 }
 
 bool App::read_pixels(std::vector<unsigned char>& rgba, glm::ivec2& size) const {
@@ -178,7 +153,7 @@ void App::iterate(SceneTree& tree, double frame_dt) {
         glClearColor(0.02f, 0.02f, 0.03f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    SDL_GL_SwapWindow(_impl->window);
+    _impl->context->swap_buffers();
 }
 
 int App::run(SceneTree& tree) {
