@@ -1,9 +1,16 @@
-// Frame-time benchmark of the 3D renderer: 2,000 boxes of 20 looks, the sun with 4-split shadows,
-// 8 omni lights, at 1280x720. Prints frames per second and the frame's draw calls.
+// Frame-time benchmark of the 3D renderer: 2,000 boxes of 20 looks, the sun with cascaded shadows,
+// 8 omni lights, at 1280x720. Prints frames per second, the frame's draw calls and (with --passes 1)
+// the time of each pass.
 //
-//   bench_render [--profile desktop|mobile] [--frames N] [--width N --height N] [--lights N] [--shadows 0|1]
-//   [--anisotropy 1..16]
-//                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4]
+//   bench_render [--quality low|medium|high] [--move 0|1] [--profile desktop|mobile] [--frames N]
+//                [--width N --height N] [--lights N] [--shadows 0|1] [--anisotropy 1..16]
+//                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
+//                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1]
+//
+// --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
+// level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
+// override single values. Without it: the full-resolution, 4-split, 16x-anisotropy stress case.
+// --move 1 walks the camera and keeps 16 boxes moving, so cached shadows must be redrawn.
 //
 // Run it under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24") or with SDL_VIDEODRIVER=offscreen.
 // glFinish ends every frame so the time is the GPU's too (llvmpipe does not throttle otherwise).
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace engine;
@@ -35,7 +43,24 @@ void sky() {
 }
 )";
 
-void build(Node* root, int lights, bool shadows, DirectionalShadowMode mode) {
+struct Options {
+    int lights = 8;
+    bool shadows = true;
+    DirectionalShadowMode mode = DirectionalShadowMode::Parallel4Splits;
+    float shadow_distance = 100.0f, shadow_blur = 1.0f;
+    TextureFilter filter = TextureFilter::NearestMipmapAnisotropic;
+    float far = 300.0f;
+    bool glow = false, ssao = false, volumetric = false;
+    bool move = false; // the camera walks and turns, and 16 boxes keep moving (players)
+};
+
+struct Built {
+    Camera3D* camera = nullptr;
+    std::vector<MeshInstance3D*> movers;
+};
+
+Built build(Node* root, const Options& o) {
+    Built out;
     Rng rng(2024);
     std::vector<std::shared_ptr<StandardMaterial3D>> looks;
     for (int i = 0; i < 20; ++i) {
@@ -44,7 +69,7 @@ void build(Node* root, int lights, bool shadows, DirectionalShadowMode mode) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) img->set_pixel(x, y, base.darkened(float(rng.below(4)) * 0.1f));
         auto m = StandardMaterial3D::create();
-        m->albedo_texture = Texture::create(img, TextureFilter::NearestMipmapAnisotropic);
+        m->albedo_texture = Texture::create(img, o.filter);
         m->uv1_triplanar = true;
         m->uv1_world_triplanar = true;
         m->uv1_triplanar_sharpness = 8.0f;
@@ -64,13 +89,16 @@ void build(Node* root, int lights, bool shadows, DirectionalShadowMode mode) {
         m->set_mesh(BoxMesh::create(size));
         m->set_material_override(looks[size_t(i % 20)]);
         m->set_position({float(rng.randf_range(-60, 60)), size.y * 0.5f, float(rng.randf_range(-90, 10))});
+        if (i < 16) out.movers.push_back(m);
     }
     auto* sun = root->add_new<DirectionalLight3D>();
     sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(0.6f, -0.8f, -0.3f))));
-    sun->shadow_enabled = shadows;
-    sun->shadow_mode = mode;
-    sun->shadow_max_distance = 100.0f;
-    for (int i = 0; i < lights; ++i) {
+    sun->shadow_enabled = o.shadows;
+    sun->shadow_mode = o.mode;
+    sun->shadow_max_distance = o.shadow_distance;
+    sun->shadow_blur = o.shadow_blur;
+    sun->shadow_normal_bias = 1.5f;
+    for (int i = 0; i < o.lights; ++i) {
         auto* l = root->add_new<OmniLight3D>();
         l->color = Color::from_hsv(float(i) / 8.0f, 0.7f, 1.0f);
         l->energy = 2.0f;
@@ -83,49 +111,118 @@ void build(Node* root, int lights, bool shadows, DirectionalShadowMode mode) {
     env->ambient_light_color = Color::hex(0x404850);
     env->fog_enabled = true;
     env->fog_density = 0.01f;
+    env->glow_enabled = o.glow;
+    env->ssao_enabled = o.ssao;
+    env->volumetric_fog_enabled = o.volumetric;
+    env->volumetric_fog_density = 0.01f;
+    env->volumetric_fog_albedo = Color(0.8f, 0.85f, 0.9f);
+    env->adjustment_enabled = true; // the game always adjusts (identity values cost the same)
     root->add_new<WorldEnvironment>()->set_environment(env);
     auto* cam = root->add_new<Camera3D>();
     cam->fov = 75;
-    cam->far = 300;
+    cam->far = o.far;
     cam->set_position({0, 12, 25});
     cam->look_at({0, 0, -30});
     cam->make_current();
+    out.camera = cam;
+    return out;
+}
+
+// Frame i of the walk: the camera strafes and turns, the movers circle.
+void animate(Built& b, int i) {
+    const float t = float(i) / 60.0f;
+    b.camera->set_position({std::sin(t * 0.7f) * 20.0f, 2.0f, 25.0f - t * 6.0f});
+    b.camera->look_at(b.camera->position() + glm::vec3(std::sin(t * 0.9f) * 0.6f, -0.15f, -1.0f));
+    for (size_t k = 0; k < b.movers.size(); ++k) {
+        const float a = t * 2.0f + float(k);
+        b.movers[k]->set_position(
+            {std::cos(a) * 8.0f + float(k) * 3.0f - 24.0f, 1.0f, -10.0f + std::sin(a) * 8.0f});
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     GlProfile profile = GlProfile::Desktop;
-    int frames = 60, width = 1280, height = 720, lights = 8;
-    bool shadows = true;
-    int anisotropy = 16, atlas = 2048;
-    ShadowFilter pcf = ShadowFilter::Low;
-    DirectionalShadowMode mode = DirectionalShadowMode::Parallel4Splits;
+    int frames = 60, width = 1280, height = 720;
+    Options o;
+    RenderSettings rs;
+    rs.shadow_atlas_size = 2048;
+    rs.shadow_filter = ShadowFilter::Low;
+    rs.anisotropy = 16;
+    bool passes = false;
+    const char* quality = "stress";
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--profile"))
-            profile = !std::strcmp(argv[i + 1], "mobile") ? GlProfile::Mobile : GlProfile::Desktop;
-        else if (!std::strcmp(argv[i], "--frames"))
-            frames = std::clamp(std::atoi(argv[i + 1]), 1, 100000);
-        else if (!std::strcmp(argv[i], "--width"))
-            width = std::clamp(std::atoi(argv[i + 1]), 16, 8192);
-        else if (!std::strcmp(argv[i], "--height"))
-            height = std::clamp(std::atoi(argv[i + 1]), 16, 8192);
-        else if (!std::strcmp(argv[i], "--lights"))
-            lights = std::clamp(std::atoi(argv[i + 1]), 0, 64);
-        else if (!std::strcmp(argv[i], "--shadows"))
-            shadows = std::atoi(argv[i + 1]) != 0;
-        else if (!std::strcmp(argv[i], "--pcf"))
-            pcf = !std::strcmp(argv[i + 1], "hard")     ? ShadowFilter::Hard
-                  : !std::strcmp(argv[i + 1], "medium") ? ShadowFilter::Medium
-                                                        : ShadowFilter::Low;
-        else if (!std::strcmp(argv[i], "--splits"))
-            mode = std::atoi(argv[i + 1]) == 1   ? DirectionalShadowMode::Orthogonal
-                   : std::atoi(argv[i + 1]) == 2 ? DirectionalShadowMode::Parallel2Splits
-                                                 : DirectionalShadowMode::Parallel4Splits;
-        else if (!std::strcmp(argv[i], "--atlas"))
-            atlas = std::clamp(std::atoi(argv[i + 1]), 256, 8192);
-        else if (!std::strcmp(argv[i], "--anisotropy"))
-            anisotropy = std::clamp(std::atoi(argv[i + 1]), 1, 16);
+        const char* a = argv[i];
+        const char* v = argv[i + 1];
+        if (!std::strcmp(a, "--quality")) {
+            // The desktop presets: LOW, MEDIUM, HIGH.
+            const int q = !std::strcmp(v, "low") ? 0 : !std::strcmp(v, "medium") ? 1 : 2;
+            quality = q == 0 ? "low" : q == 1 ? "medium" : "high";
+            const float scales[] = {0.7f, 0.85f, 1.0f}, dist[] = {40, 70, 100}, blur[] = {1.0f, 1.5f, 2.0f},
+                        far[] = {120, 220, 400};
+            const int atlas[] = {1024, 2048, 4096};
+            const DirectionalShadowMode modes[] = {DirectionalShadowMode::Orthogonal,
+                                                   DirectionalShadowMode::Parallel2Splits,
+                                                   DirectionalShadowMode::Parallel4Splits};
+            const ShadowFilter pcf[] = {ShadowFilter::Hard, ShadowFilter::Low, ShadowFilter::Medium};
+            const TextureFilter tf[] = {TextureFilter::Nearest, TextureFilter::NearestMipmap,
+                                        TextureFilter::NearestMipmapAnisotropic};
+            rs.render_scale = scales[q];
+            rs.fxaa = q == 1;
+            rs.msaa = q == 2 ? 2 : 0;
+            rs.shadow_atlas_size = atlas[q];
+            rs.shadow_filter = pcf[q];
+            rs.anisotropy = q == 2 ? 16 : 1;
+            // FSR-style upscaling when sharpening is asked for below full resolution.
+            const float sharp[] = {0.0f, 0.4f, 0.6f};
+            rs.scale_filter = sharp[q] > 0 && scales[q] < 1 ? ScaleFilter::Fsr : ScaleFilter::Bilinear;
+            rs.sharpness = sharp[q];
+            o.mode = modes[q];
+            o.shadow_distance = dist[q];
+            o.shadow_blur = blur[q];
+            o.filter = tf[q];
+            o.far = far[q];
+            o.glow = q >= 1;
+            o.ssao = q == 2;
+            o.volumetric = q == 2;
+        } else if (!std::strcmp(a, "--profile"))
+            profile = !std::strcmp(v, "mobile") ? GlProfile::Mobile : GlProfile::Desktop;
+        else if (!std::strcmp(a, "--frames"))
+            frames = std::clamp(std::atoi(v), 1, 100000);
+        else if (!std::strcmp(a, "--width"))
+            width = std::clamp(std::atoi(v), 16, 8192);
+        else if (!std::strcmp(a, "--height"))
+            height = std::clamp(std::atoi(v), 16, 8192);
+        else if (!std::strcmp(a, "--lights"))
+            o.lights = std::clamp(std::atoi(v), 0, 64);
+        else if (!std::strcmp(a, "--shadows"))
+            o.shadows = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--move"))
+            o.move = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--pcf"))
+            rs.shadow_filter = !std::strcmp(v, "hard")     ? ShadowFilter::Hard
+                               : !std::strcmp(v, "medium") ? ShadowFilter::Medium
+                                                           : ShadowFilter::Low;
+        else if (!std::strcmp(a, "--splits"))
+            o.mode = std::atoi(v) == 1   ? DirectionalShadowMode::Orthogonal
+                     : std::atoi(v) == 2 ? DirectionalShadowMode::Parallel2Splits
+                                         : DirectionalShadowMode::Parallel4Splits;
+        else if (!std::strcmp(a, "--atlas"))
+            rs.shadow_atlas_size = std::clamp(std::atoi(v), 256, 8192);
+        else if (!std::strcmp(a, "--anisotropy"))
+            rs.anisotropy = std::clamp(std::atoi(v), 1, 16);
+        else if (!std::strcmp(a, "--scale"))
+            rs.render_scale = std::clamp(float(std::atof(v)), 0.25f, 2.0f);
+        else if (!std::strcmp(a, "--cache"))
+            rs.shadow_cache = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--msaa"))
+            rs.msaa = std::clamp(std::atoi(v), 0, 4);
+        else if (!std::strcmp(a, "--prepass"))
+            rs.depth_prepass = std::atoi(v) != 0;
+
+        else if (!std::strcmp(a, "--passes"))
+            passes = std::atoi(v) != 0;
     }
     GlContextDesc desc;
     desc.width = width;
@@ -140,13 +237,12 @@ int main(int argc, char** argv) {
     }
     auto r = Renderer::create_gl(profile);
     if (!r) return 1;
-    r->settings().shadows_enabled = true;
-    r->settings().shadow_atlas_size = atlas;
-    r->settings().shadow_filter = pcf;
-    r->settings().anisotropy = anisotropy;
+    rs.shadows_enabled = true;
+    rs.measure_passes = passes;
+    r->settings() = rs;
     SceneTree tree;
     tree.root()->set_size({width, height});
-    build(tree.root(), lights, shadows, mode);
+    Built scene = build(tree.root(), o);
     RenderTarget target({width, height});
     // Warm-up: programs compile, meshes and textures upload.
     for (int i = 0; i < 3; ++i) {
@@ -154,8 +250,18 @@ int main(int argc, char** argv) {
         r->render_viewport(*tree.root(), &target);
         r->finish();
     }
+    auto process_cpu_ms = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3);
+    };
+    const double cpu_start = process_cpu_ms();
     std::vector<double> ms, cpu;
+    constexpr size_t n_passes = size_t(RenderPass::Count);
+    std::vector<float> pass_sum(n_passes, 0.0f);
     for (int i = 0; i < frames; ++i) {
+        if (o.move) animate(scene, i);
         const auto t0 = std::chrono::steady_clock::now();
         r->set_time(i / 60.0);
         r->begin_frame();
@@ -165,18 +271,32 @@ int main(int argc, char** argv) {
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         cpu.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        for (size_t p = 0; p < n_passes; ++p) pass_sum[p] += r->stats().pass_ms[p];
     }
-    std::sort(ms.begin(), ms.end());
+    const double cpu_per_frame = (process_cpu_ms() - cpu_start) / double(frames);
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
     std::sort(cpu.begin(), cpu.end());
-    const double median = ms[ms.size() / 2];
+    double mean = 0;
+    for (double m : ms) mean += m;
+    mean /= double(ms.size());
+    const double median = sorted[sorted.size() / 2];
     const FrameStats& st = r->stats();
-    std::printf("bench_render %s %dx%d: median %.2f ms (%.1f fps), best %.2f ms, worst %.2f ms\n",
-                profile == GlProfile::Mobile ? "mobile" : "desktop", width, height, median, 1000.0 / median,
-                ms.front(), ms.back());
-    std::printf("  submission (front end + GL calls, before glFinish): median %.2f ms\n",
-                cpu[cpu.size() / 2]);
-    std::printf("  per frame: %u draw calls (%u shadow), %u triangles, %u visible objects, %u culled\n",
+    std::printf("bench_render %s %s%s %dx%d: median %.2f ms (%.1f fps), mean %.2f ms (%.1f fps), best %.2f, "
+                "worst %.2f\n",
+                profile == GlProfile::Mobile ? "mobile" : "desktop", quality, o.move ? " moving" : "", width,
+                height, median, 1000.0 / median, mean, 1000.0 / mean, sorted.front(), sorted.back());
+    std::printf("  submission (front end + GL calls, before glFinish): median %.2f ms; CPU time of all "
+                "threads %.1f ms per frame\n",
+                cpu[cpu.size() / 2], cpu_per_frame);
+    std::printf("  last frame: %u draw calls (%u shadow), %u triangles, %u visible objects, %u culled\n",
                 st.draw_calls, st.shadow_draw_calls, st.triangles, st.visible_objects, st.culled_objects);
+    if (passes) {
+        const char* names[] = {"front end", "shadows", "prepass", "opaque", "effects", "transparent", "post"};
+        std::printf("  passes (mean ms, GPU waited at each):");
+        for (size_t p = 0; p < n_passes; ++p) std::printf(" %s %.2f", names[p], pass_sum[p] / float(frames));
+        std::printf("\n");
+    }
     r->save_screenshot("bench_render.png", &target);
     return 0;
 }

@@ -60,8 +60,10 @@ public:
     Color volumetric_fog_albedo{1, 1, 1, 1};
     float volumetric_fog_length = 64.0f;
 
-    // Carried for settings; not drawn yet.
+    // Screen-space ambient occlusion (desktop profile): creases and contact areas darken.
     bool ssao_enabled = false;
+    float ssao_radius = 1.0f;    // metres around each point that can occlude it
+    float ssao_intensity = 1.0f; // 0 = none
 };
 
 class WorldEnvironment : public Node {

@@ -55,6 +55,7 @@ enum class CullMode : uint8_t { Back, Front, Disabled };
 enum class BillboardMode : uint8_t {
     Disabled,
     Enabled, // faces the camera; with billboard_keep_scale the node's scale and in-plane roll are kept
+    FixedY,  // turns about the world's vertical axis only, to face the camera (labels, signs)
 };
 
 class StandardMaterial3D final : public Material {

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <tuple>
 
 namespace engine {
 
@@ -24,8 +26,18 @@ float srgb_channel(float c) {
 
 // Rebuilds the model matrix of a billboard so it faces the camera; keep_scale keeps the node's
 // scale and its roll about its own z.
-glm::mat4 billboard_model(const Transform3D& node, const FrameCamera& cam, bool keep_scale) {
+glm::mat4 billboard_model(const Transform3D& node, const FrameCamera& cam, BillboardMode mode,
+                          bool keep_scale) {
     glm::mat3 cb = orthonormalized(cam.transform.basis);
+    if (mode == BillboardMode::FixedY) {
+        // Upright, its face turned the way the camera looks back along the ground plane; looking
+        // straight down or up keeps the camera's own heading.
+        glm::vec3 z(cb[2].x, 0.0f, cb[2].z);
+        if (glm::dot(z, z) < 1e-8f) z = glm::vec3(cb[1].x, 0.0f, cb[1].z) * (cb[2].y > 0.0f ? -1.0f : 1.0f);
+        z = safe_normalize(z);
+        const glm::vec3 y(0, 1, 0);
+        cb = glm::mat3(glm::cross(y, z), y, z);
+    }
     glm::mat3 basis = cb;
     if (keep_scale) {
         const glm::vec3 s = basis_scale(node.basis);
@@ -33,6 +45,12 @@ glm::mat4 billboard_model(const Transform3D& node, const FrameCamera& cam, bool 
         basis = cb * basis_from_euler({0, 0, euler.z}) * glm::mat3(glm::scale(glm::mat4(1.0f), s));
     }
     return Transform3D(basis, node.origin).to_mat4();
+}
+
+bool light_reaches(const FrameLight& l, const Aabb& box) {
+    const glm::vec3 nearest = glm::clamp(l.position, box.position, box.end());
+    const glm::vec3 d = nearest - l.position;
+    return glm::dot(d, d) < l.range * l.range;
 }
 
 float light_strength(const FrameLight& l, const Aabb& box) {
@@ -64,6 +82,20 @@ bool substitute_box(const Mesh& mesh, const Material* mat, glm::vec3& size) {
     return true;
 }
 
+// Sorts big items through small keys: only the keys move while sorting, each item once after.
+template <class Key, class MakeKey>
+void sort_items(std::vector<DrawItem>& items, MakeKey&& make_key, std::vector<DrawItem>& scratch) {
+    std::vector<std::pair<Key, uint32_t>> keys(items.size());
+    for (uint32_t i = 0; i < items.size(); ++i) keys[i] = {make_key(items[i]), i};
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+    });
+    scratch.clear();
+    scratch.reserve(items.size());
+    for (const auto& k : keys) scratch.push_back(items[k.second]);
+    items.swap(scratch);
+}
+
 bool same_state(const DrawItem& a, const DrawItem& b) {
     return a.mesh == b.mesh && a.surface == b.surface && a.material == b.material &&
            a.light_count == b.light_count &&
@@ -75,7 +107,8 @@ void group_runs(const std::vector<DrawItem>& items, std::vector<DrawGroup>& grou
     for (uint32_t i = 0; i < items.size(); ++i) {
         if (!groups.empty()) {
             const DrawItem& prev = items[groups.back().first];
-            const bool same = by_mesh_only ? (prev.mesh == items[i].mesh && prev.surface == items[i].surface)
+            const bool same = by_mesh_only ? (prev.mesh == items[i].mesh &&
+                                              prev.surface == items[i].surface && prev.cull == items[i].cull)
                                            : same_state(prev, items[i]);
             if (same) {
                 ++groups.back().count;
@@ -84,6 +117,25 @@ void group_runs(const std::vector<DrawItem>& items, std::vector<DrawGroup>& grou
         }
         groups.push_back({i, 1});
     }
+}
+
+uint64_t hash_mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
+}
+
+uint64_t hash_bytes(uint64_t h, const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = hash_mix(h, w);
+    }
+    for (; i < n; ++i) h = hash_mix(h, p[i]);
+    return h;
 }
 
 // The bounding sphere of the slice of the view frustum between two depths.
@@ -143,6 +195,9 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
     for (int i = 0; i < MAX_SHADOW_CASCADES; ++i) {
         out.casters[i].clear();
         out.caster_groups[i].clear();
+        out.dynamic_casters[i].clear();
+        out.dynamic_caster_groups[i].clear();
+        out.static_caster_key[i] = 0;
     }
     out.culled = 0;
     out.environment = nullptr;
@@ -230,35 +285,100 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         const glm::mat3 lb = basis_looking_at(
             sun.direction, std::fabs(sun.direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
         const glm::mat3 to_light = glm::transpose(lb);
+
+        // Every caster once: where it is, whether it moved lately, its box in light space.
+        ShadowHistory& hist = out.history;
+        const uint64_t frame = ++hist.frame;
+        struct Candidate {
+            MeshInstance3D* node;
+            glm::mat4 model;
+            Aabb world_box, light_box;
+            bool dynamic;
+        };
+        std::vector<Candidate> candidates;
+        candidates.reserve(scene->meshes().size());
+        for (MeshInstance3D* m : scene->meshes()) {
+            if (!m->cast_shadow() || !m->mesh() || !m->is_visible_in_tree()) continue;
+            const Transform3D xf = m->global_transform_interpolated();
+            Candidate cd{m, xf.to_mat4(), m->aabb().transformed(xf), {}, false};
+            cd.light_box = cd.world_box.transformed(Transform3D(to_light, glm::vec3(0)));
+            ShadowHistory::Motion& mo = hist.motion[m];
+            if (mo.seen_at != 0 && (mo.model != cd.model || mo.mesh != m->mesh().get() ||
+                                    mo.mesh_version != m->mesh()->version()))
+                mo.moved_at = frame;
+            mo.model = cd.model;
+            mo.mesh = m->mesh().get();
+            mo.mesh_version = m->mesh()->version();
+            mo.seen_at = frame;
+            cd.dynamic = mo.moved_at != 0 && frame - mo.moved_at < SHADOW_DYNAMIC_FRAMES;
+            candidates.push_back(cd);
+        }
+        if ((frame & 255u) == 0)
+            std::erase_if(hist.motion, [frame](const auto& kv) { return frame - kv.second.seen_at > 256; });
+
+        std::vector<DrawItem> caster_scratch;
         float d0 = cam.near;
         for (int c = 0; c < sun.cascade_count; ++c) {
             ShadowCascade& sc = sun.cascades[size_t(c)];
-            const float d1 = sun.max_distance * std::clamp(splits[c], 0.01f, 1.0f);
+            const float d1 = std::max(sun.max_distance * std::clamp(splits[c], 0.01f, 1.0f), d0 + 0.01f);
             glm::vec3 centre;
             float radius;
-            slice_sphere(cam, d0, std::max(d1, d0 + 0.01f), centre, radius);
-            // Snap the centre to whole texels in light space so edges stay put while moving.
-            const float texel = 2.0f * radius / float(tile);
-            glm::vec3 lc = to_light * centre;
-            lc.x = std::floor(lc.x / texel) * texel;
-            lc.y = std::floor(lc.y / texel) * texel;
-            sc.texel_size = texel;
+            slice_sphere(cam, d0, d1, centre, radius);
+            // Placement: a sphere a little larger than the slice needs, kept while the slice fits in
+            // it, so a moving camera re-renders a cascade only now and then. The centre is snapped to
+            // whole texels in light space so edges stay put when it does move.
+            ShadowHistory::Placement& pl = hist.placement[size_t(c)];
+            const glm::vec3 lc_needed = to_light * centre;
+            const bool keep = pl.valid && pl.tile == tile && pl.sun_dir == sun.direction &&
+                              glm::length(glm::vec2(lc_needed - pl.centre)) + radius <= pl.radius &&
+                              std::fabs(lc_needed.z - pl.centre.z) + radius <= pl.radius &&
+                              pl.radius <= radius * 1.5f;
+            if (!keep) {
+                pl.valid = true;
+                pl.tile = tile;
+                pl.sun_dir = sun.direction;
+                pl.radius = radius * 1.15f;
+                const float texel = 2.0f * pl.radius / float(tile);
+                pl.centre = lc_needed;
+                pl.centre.x = std::floor(pl.centre.x / texel) * texel;
+                pl.centre.y = std::floor(pl.centre.y / texel) * texel;
+                pl.z_near = 0.0f; // set below
+            }
+            const glm::vec3 lc = pl.centre;
+            const float R = pl.radius;
+            sc.texel_size = 2.0f * R / float(tile);
             sc.split_far = d1;
             sc.viewport = sun.cascade_count == 1 ? glm::ivec4(0, 0, atlas, atlas)
                                                  : glm::ivec4((c % 2) * tile, (c / 2) * tile, tile, tile);
+            // The slice of the view frustum this cascade shades: a caster matters only if its box,
+            // swept along the light, can reach it.
+            std::array<glm::vec4, 6> slice = planes;
+            slice[4] = glm::vec4(cam.forward, -glm::dot(cam.forward, cam.position) - d0);
+            slice[5] = glm::vec4(-cam.forward, glm::dot(cam.forward, cam.position) + d1);
+            auto reaches_slice = [&](const Aabb& box) {
+                const glm::vec3 bc = box.center(), h = box.size * 0.5f;
+                for (const auto& p : slice) {
+                    const glm::vec3 n(p);
+                    if (glm::dot(n, bc) + p.w + glm::dot(h, glm::abs(n)) < 0.0f &&
+                        glm::dot(n, sun.direction) <= 0.0f)
+                        return false;
+                }
+                return true;
+            };
             // Casters: anything between the light and the receivers' sphere, in the tile's x/y.
-            float z_near = lc.z + radius; // light space z grows toward the light
-            std::vector<DrawItem>& casters = out.casters[c];
-            for (MeshInstance3D* m : scene->meshes()) {
-                if (!m->cast_shadow() || !m->mesh() || !m->is_visible_in_tree()) continue;
-                const Transform3D xf = m->global_transform_interpolated();
-                const Aabb wb = m->aabb().transformed(xf);
-                const Aabb lbx = wb.transformed(Transform3D(to_light, glm::vec3(0)));
-                if (lbx.end().x < lc.x - radius || lbx.position.x > lc.x + radius ||
-                    lbx.end().y < lc.y - radius || lbx.position.y > lc.y + radius ||
-                    lbx.end().z < lc.z - radius)
+            float z_needed = lc.z + R; // light space z grows toward the light
+            std::vector<DrawItem>& still = out.casters[c];
+            std::vector<DrawItem>& moving = out.dynamic_casters[c];
+            for (const Candidate& cd : candidates) {
+                const Aabb& lbx = cd.light_box;
+                if (lbx.end().x < lc.x - R || lbx.position.x > lc.x + R || lbx.end().y < lc.y - R ||
+                    lbx.position.y > lc.y + R || lbx.end().z < lc.z - R)
                     continue;
-                z_near = std::max(z_near, lbx.end().z);
+                // Moving casters are drawn every frame, so they are culled tightly; still ones are
+                // kept by the tile alone, so the cached set (and its key) holds while the camera moves.
+                if (cd.dynamic && !reaches_slice(cd.world_box)) continue;
+                z_needed = std::max(z_needed, lbx.end().z);
+                const MeshInstance3D* m = cd.node;
                 const size_t ns = m->mesh()->surface_count();
                 for (size_t s = 0; s < ns; ++s) {
                     auto mat = m->active_material(s);
@@ -266,7 +386,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
                     DrawItem it;
                     it.mesh = m->mesh().get();
                     it.surface = uint32_t(s);
-                    it.model = xf.to_mat4();
+                    it.model = cd.model;
                     it.triangles = uint32_t(m->mesh()->surface_arrays(s).triangle_count());
                     it.node = m;
                     glm::vec3 box_size;
@@ -274,20 +394,35 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
                         it.mesh = unit_box();
                         it.model = glm::scale(it.model, box_size);
                     }
-                    casters.push_back(it);
+                    (cd.dynamic ? moving : still).push_back(it);
                 }
             }
-            std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) {
-                return a.mesh != b.mesh ? a.mesh->id() < b.mesh->id() : a.surface < b.surface;
-            });
-            group_runs(casters, out.caster_groups[c], true);
+            using MeshKey = std::pair<uint64_t, uint32_t>;
+            auto by_mesh = [](const DrawItem& it) { return MeshKey(it.mesh->id(), it.surface); };
+            sort_items<MeshKey>(still, by_mesh, caster_scratch);
+            sort_items<MeshKey>(moving, by_mesh, caster_scratch);
+            group_runs(still, out.caster_groups[c], true);
+            group_runs(moving, out.dynamic_caster_groups[c], true);
+            // The light's near plane sits just beyond the nearest caster; it is kept (with room to
+            // spare) until a caster rises above it or it is far more than needed.
+            if (pl.z_near < z_needed || pl.z_near > z_needed + 2.0f * R) pl.z_near = z_needed + 0.25f * R;
+            const float z_near = pl.z_near;
             // Light view: looking along the light from just beyond the nearest caster.
             const glm::vec3 eye_l(lc.x, lc.y, z_near + 1.0f);
             const glm::mat4 lview = glm::translate(glm::mat4(1.0f), -eye_l) * glm::mat4(to_light);
-            const float depth = (z_near + 1.0f) - (lc.z - radius);
-            const glm::mat4 proj = glm::ortho(-radius, radius, -radius, radius, 0.0f, depth);
+            const float depth = (z_near + 1.0f) - (lc.z - R);
+            const glm::mat4 proj = glm::ortho(-R, R, -R, R, 0.0f, depth);
             sc.view_projection = proj * lview;
             sc.depth_range = depth;
+            // The key of the still casters' depth: placement, tile and every still caster.
+            uint64_t key = hash_mix(0x5eed, uint64_t(atlas));
+            key = hash_bytes(key, &sc.view_projection, sizeof(sc.view_projection));
+            key = hash_bytes(key, &sc.viewport, sizeof(sc.viewport));
+            for (const DrawItem& it : still) {
+                key = hash_mix(key, it.mesh->id() * 1315423911u + it.mesh->version() * 31u + it.surface);
+                key = hash_bytes(key, &it.model, sizeof(it.model));
+            }
+            out.static_caster_key[c] = key;
             d0 = d1;
         }
     }
@@ -306,21 +441,30 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             return;
         }
         // Lights for this object, strongest first. When every light of the view fits the budget,
-        // each object takes them all (the shader skips lights out of range per pixel), so objects
-        // keep sharing one state and instancing holds up; otherwise the strongest that reach it.
+        // each object takes them all so objects keep sharing one state and instancing holds up;
+        // the per-object mask then tells the shader which of them can reach it at all. Otherwise
+        // the strongest that reach it.
         ranked.clear();
+        uint8_t mask = 0;
         for (size_t li = 0; li < out.lights.size(); ++li) {
             if (!(out.lights[li].cull_mask & layers)) continue;
-            const float s = all_lights_fit ? 1.0f : light_strength(out.lights[li], wb);
-            if (s > 0.0f) ranked.push_back({s, uint8_t(li)});
+            if (all_lights_fit) {
+                if (light_reaches(out.lights[li], wb)) mask |= uint8_t(1u << ranked.size());
+                ranked.push_back({1.0f, uint8_t(li)});
+            } else if (const float s = light_strength(out.lights[li], wb); s > 0.0f) {
+                ranked.push_back({s, uint8_t(li)});
+            }
         }
-        std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        if (!all_lights_fit)
+            std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
         const size_t nl = std::min(ranked.size(), size_t(max_lights));
         // Kept in index order so objects lit by the same lights share a state.
         std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{};
         for (size_t i = 0; i < nl; ++i) lights[i] = ranked[i].second;
-        std::sort(lights.begin(), lights.begin() + std::ptrdiff_t(nl));
-
+        if (!all_lights_fit) {
+            std::sort(lights.begin(), lights.begin() + std::ptrdiff_t(nl));
+            mask = uint8_t((1u << nl) - 1u);
+        }
         const glm::mat4 model = xf.to_mat4();
         const glm::mat3 nmat = glm::transpose(glm::inverse(xf.basis));
         const float depth = glm::dot(wb.center() - cam.position, cam.forward);
@@ -337,9 +481,13 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             it.triangles = uint32_t(mesh.surface_arrays(s).triangle_count());
             it.light_count = uint8_t(nl);
             it.lights = lights;
+            it.light_mask = mask;
             it.cast_shadow = cast_shadow;
             it.color = color;
             it.node = node;
+            if (mat)
+                it.cull = mat->is_standard() ? static_cast<const StandardMaterial3D*>(mat)->cull
+                                             : static_cast<const ShaderMaterial*>(mat)->cull;
             bool transparent = false;
             glm::vec3 box_size;
             if (substitute_box(mesh, mat, box_size)) {
@@ -349,8 +497,8 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             }
             if (mat && mat->is_standard()) {
                 const auto* sm = static_cast<const StandardMaterial3D*>(mat);
-                if (sm->billboard == BillboardMode::Enabled) {
-                    it.model = billboard_model(xf, cam, sm->billboard_keep_scale);
+                if (sm->billboard != BillboardMode::Disabled) {
+                    it.model = billboard_model(xf, cam, sm->billboard, sm->billboard_keep_scale);
                     it.normal_matrix = glm::transpose(glm::inverse(glm::mat3(it.model)));
                 }
                 transparent = sm->is_transparent() || sm->no_depth_test;
@@ -417,30 +565,33 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         out.decals.push_back(fd);
     }
 
-    std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        const uint64_t ma = a.material ? a.material->id() : 0, mb = b.material ? b.material->id() : 0;
-        if (ma != mb) return ma < mb;
-        if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
-        if (a.surface != b.surface) return a.surface < b.surface;
-        if (a.light_count != b.light_count) return a.light_count < b.light_count;
-        if (!std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin()))
-            return std::lexicographical_compare(a.lights.begin(), a.lights.begin() + a.light_count,
-                                                b.lights.begin(), b.lights.begin() + b.light_count);
-        return a.view_depth < b.view_depth; // front to back inside a state
-    });
+    // Opaque: by material, mesh, surface and light set, front to back inside a state.
+    using OpaqueKey = std::tuple<uint64_t, uint64_t, uint32_t, uint8_t, uint64_t, float>;
+    std::vector<DrawItem> scratch;
+    sort_items<OpaqueKey>(
+        out.opaque,
+        [](const DrawItem& it) {
+            uint64_t lights = 0;
+            for (int i = 0; i < it.light_count; ++i) lights |= uint64_t(it.lights[size_t(i)]) << (56 - 8 * i);
+            return OpaqueKey(it.material ? it.material->id() : 0, it.mesh->id(), it.surface, it.light_count,
+                             lights, it.view_depth);
+        },
+        scratch);
     group_runs(out.opaque, out.opaque_groups, false);
     // Surfaces whose vertices a shader moves cannot share the plain depth pass.
     for (DrawItem& it : out.opaque) {
         const Material* m = it.material;
         const auto* shm = m && !m->is_standard() ? static_cast<const ShaderMaterial*>(m) : nullptr;
-        it.in_prepass = !shm || (shm->shader() && !shm->shader()->has_function("vertex"));
+        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex")));
         if (it.in_prepass) out.prepass.push_back(it);
     }
-    std::sort(out.prepass.begin(), out.prepass.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.mesh != b.mesh) return a.mesh->id() < b.mesh->id();
-        if (a.surface != b.surface) return a.surface < b.surface;
-        return a.view_depth < b.view_depth;
-    });
+    using PrepassKey = std::tuple<uint64_t, uint32_t, uint8_t, float>;
+    sort_items<PrepassKey>(
+        out.prepass,
+        [](const DrawItem& it) {
+            return PrepassKey(it.mesh->id(), it.surface, uint8_t(it.cull), it.view_depth);
+        },
+        scratch);
     group_runs(out.prepass, out.prepass_groups, true);
     std::stable_sort(out.transparent.begin(), out.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) {

@@ -14,9 +14,11 @@
 #include "engine/core/math.h"
 #include "engine/render/aabb.h"
 #include "engine/render/light_3d.h"
+#include "engine/render/material.h"
 #include "engine/render/renderer.h"
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -84,9 +86,11 @@ struct DrawItem {
     uint32_t triangles = 0;
     uint8_t light_count = 0;
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{}; // indices into FrameData::lights
+    uint8_t light_mask = 0xFF; // bit i: lights[i] can reach the object (the shader skips the rest)
     bool cast_shadow = true;
-    bool in_prepass = false; // its depth is laid down by the depth pre-pass
-    glm::vec4 color{1.0f};   // display colour multiplied into albedo and alpha (particles)
+    bool in_prepass = false;        // its depth is laid down by the depth pre-pass
+    CullMode cull = CullMode::Back; // the material's face culling
+    glm::vec4 color{1.0f};          // display colour multiplied into albedo and alpha (particles)
     const MeshInstance3D* node = nullptr;
 };
 
@@ -105,6 +109,33 @@ struct DrawGroup {
     uint32_t count = 0;
 };
 
+// What the front end remembers between frames to keep shadow work down: which casters moved
+// lately, and where each cascade was placed (a cascade stays put while its slice still fits, so
+// its cached depth stays valid).
+struct ShadowHistory {
+    struct Motion {
+        glm::mat4 model{1.0f};
+        const Mesh* mesh = nullptr;
+        uint64_t mesh_version = 0;
+        uint64_t moved_at = 0; // frame of the last change (0: never seen moving)
+        uint64_t seen_at = 0;
+    };
+    struct Placement {
+        bool valid = false;
+        glm::vec3 sun_dir{0.0f};
+        int tile = 0;
+        glm::vec3 centre{0.0f}; // light space, snapped
+        float radius = 0.0f;
+        float z_near = 0.0f;
+    };
+    uint64_t frame = 0;
+    std::unordered_map<const MeshInstance3D*, Motion> motion;
+    std::array<Placement, MAX_SHADOW_CASCADES> placement{};
+};
+
+// A caster counts as moving for this many shadowed frames after its last change.
+constexpr uint64_t SHADOW_DYNAMIC_FRAMES = 30;
+
 struct FrameData {
     FrameCamera camera;
     glm::ivec2 size{1, 1};
@@ -117,9 +148,15 @@ struct FrameData {
     std::vector<DrawGroup> opaque_groups;
     std::vector<DrawItem> transparent; // back to front
     std::vector<FrameDecal> decals;
+    // Per cascade: casters that stood still (their depth may be cached) and casters that move.
     std::vector<DrawItem> casters[MAX_SHADOW_CASCADES];
     std::vector<DrawGroup> caster_groups[MAX_SHADOW_CASCADES];
+    std::vector<DrawItem> dynamic_casters[MAX_SHADOW_CASCADES];
+    std::vector<DrawGroup> dynamic_caster_groups[MAX_SHADOW_CASCADES];
+    // Changes whenever the depth of a cascade's still casters would change (placement included).
+    uint64_t static_caster_key[MAX_SHADOW_CASCADES] = {};
     uint32_t culled = 0;
+    ShadowHistory history; // kept across calls
 };
 
 // Fills `out` for one view. The camera may be null (nothing is drawn but the background).

@@ -24,7 +24,8 @@ public:
 
     glm::ivec2 size() const { return _size; }
     void set_size(glm::ivec2 size);
-    // Keep alpha (clear to transparent) so the result can be composited over something else.
+    // Clear to transparent and draw no background (not even a sky), keeping alpha, so the
+    // result can be composited over something else.
     bool transparent_background = false;
 
     const std::shared_ptr<Texture>& texture() const { return _texture; }

@@ -24,6 +24,14 @@ void Renderer::render_viewport(Viewport& vp, RenderTarget* target) {
     render_view(v, target);
 }
 
+uint32_t Renderer::warm_up(Viewport& vp, std::span<const Material* const> extra) {
+    ViewDesc v;
+    v.world = vp.world_3d();
+    v.camera = dynamic_cast<const Camera3D*>(vp.current_camera());
+    v.size = vp.size();
+    return warm_up(v, extra);
+}
+
 void Renderer::render_frame(Viewport& root, std::span<const CanvasLayerRef> layers) {
     // Sub-viewports first, deepest first, so a view may show another one's texture.
     std::vector<SubViewport*> subs;
@@ -59,8 +67,10 @@ public:
         if (env && env->background == BackgroundMode::Sky && env->sky_material) ++_stats.draw_calls;
         if (_frame.sun.shadows)
             for (int c = 0; c < _frame.sun.cascade_count; ++c) {
-                _stats.shadow_draw_calls += uint32_t(_frame.caster_groups[c].size());
+                _stats.shadow_draw_calls +=
+                    uint32_t(_frame.caster_groups[c].size() + _frame.dynamic_caster_groups[c].size());
                 for (const auto& it : _frame.casters[c]) _stats.triangles += it.triangles;
+                for (const auto& it : _frame.dynamic_casters[c]) _stats.triangles += it.triangles;
             }
         _stats.draw_calls += _stats.shadow_draw_calls;
         _stats.draw_calls += uint32_t(_frame.prepass_groups.size() + _frame.opaque_groups.size() +
@@ -81,6 +91,7 @@ public:
     }
 
     std::shared_ptr<Image> read_pixels(RenderTarget*) override { return nullptr; }
+    uint32_t warm_up(const ViewDesc&, std::span<const Material* const>) override { return 0; }
 
 private:
     FrameData _frame;

@@ -27,33 +27,55 @@ class Viewport;
 class World3D;
 class Camera3D;
 class Environment;
+class Material;
 
 enum class ShadowFilter : uint8_t {
     Hard,   // one tap
-    Low,    // 2x2 taps (with the depth comparison's own bilinear filter)
-    Medium, // 3x3 taps
+    Low,    // four bilinear comparisons a texel apart
+    Medium, // five bilinear comparisons (centre and diagonals), a wider, smoother edge
 };
 
 enum class ScaleFilter : uint8_t {
     Bilinear,  // smooth
-    Sharpened, // edge-aware upscale plus contrast-adaptive sharpening (by `sharpness`)
+    Sharpened, // bilinear upscale with contrast-adaptive sharpening in the same pass (by `sharpness`)
     Nearest,   // blocky, for deliberately pixelated views
+    // Edge-adaptive spatial upscale (EASU-style: a direction-stretched Lanczos-like lobe over
+    // twelve taps) after tone mapping, then robust contrast-adaptive sharpening (RCAS) at the
+    // output size; at scale 1 only the sharpening runs. FXAA, when on, runs before the upscale.
+    Fsr,
 };
 
 struct RenderSettings {
     int shadow_atlas_size = 2048; // sun shadow atlas edge: 1024, 2048 or 4096 (16-bit depth)
     ShadowFilter shadow_filter = ShadowFilter::Low;
-    int anisotropy = 16;           // 1..16, for NearestMipmapAnisotropic textures
+    // 1..16, for NearestMipmapAnisotropic textures only. On software rasterisers the scene shader
+    // filters those 2x anisotropically itself (the driver's path costs far more there).
+    int anisotropy = 16;
     int max_lights_per_object = 8; // omni + spot lights per draw, strongest first (1..8)
     bool shadows_enabled = true;   // false skips every shadow pass (the mobile default)
+    // Keep each cascade's depth of still casters between frames; only moving casters are redrawn.
+    bool shadow_cache = true;
     Color clear_color{0.3f, 0.3f, 0.3f, 1};
     // 3D resolution as a share of the target's (0.25..2); the canvas is always drawn at full size.
     float render_scale = 1.0f;
     ScaleFilter scale_filter = ScaleFilter::Bilinear;
-    float sharpness = 0.2f; // 0..1, for ScaleFilter::Sharpened (also sharpens at scale 1)
-    int msaa = 0;           // 0, 2 or 4 samples for the 3D view
-    bool fxaa = false;      // screen-space anti-aliasing after tone mapping
+    // 0..1, 1 the sharpest: ScaleFilter::Sharpened's strength; for Fsr the RCAS strength is
+    // 2^-(1 - sharpness) (RCAS's own scale, in stops, is 1 - sharpness).
+    float sharpness = 0.2f;
+    int msaa = 0;      // 0, 2 or 4 samples for the 3D view
+    bool fxaa = false; // screen-space anti-aliasing after tone mapping
+    // Temporal anti-aliasing (desktop profile only): a jittered projection blended with the
+    // reprojected history of the same output, clamped to each pixel's neighbourhood.
+    bool taa = false;
+    // Lay down the opaque depth first so each pixel is shaded once (worth it unless the fragment
+    // work is trivial).
+    bool depth_prepass = true;
+    // Profiling: waits for the GPU after each pass and fills FrameStats::pass_ms (slows the frame).
+    bool measure_passes = false;
 };
+
+// Passes timed when RenderSettings::measure_passes is on (milliseconds, summed over the frame).
+enum class RenderPass : uint8_t { FrontEnd, Shadows, Prepass, Opaque, Effects, Transparent, Post, Count };
 
 struct FrameStats {
     uint32_t draw_calls = 0;        // every draw call: 3D, shadows, sky, canvas
@@ -62,6 +84,8 @@ struct FrameStats {
     uint32_t shadow_draw_calls = 0; // part of draw_calls
     uint32_t canvas_draw_calls = 0; // part of draw_calls
     uint32_t culled_objects = 0;    // surfaces rejected by frustum, layer or distance
+    uint32_t programs_compiled = 0; // shader programs built during the frame (0 once warmed up)
+    float pass_ms[size_t(RenderPass::Count)] = {}; // with RenderSettings::measure_passes
 };
 
 // What to draw for one 3D view when there is no Viewport node (tools, tests).
@@ -103,6 +127,14 @@ public:
     // The window's drawable size in pixels (the app updates it on resize).
     void set_window_size(glm::ivec2 size) { _window_size = size; }
     glm::ivec2 window_size() const { return _window_size; }
+
+    // Shader warm-up: builds, ahead of their first draw, the programs that drawing `view` needs for
+    // every material now in its world plus `extra` (effects spawned later, pickups), under the
+    // current settings and the world's environment, sun and lights, so the frames that first
+    // show them build nothing (FrameStats::programs_compiled stays 0). Run it again after
+    // changing settings. Returns the number of programs built (0 on the null backend).
+    virtual uint32_t warm_up(const ViewDesc& view, std::span<const Material* const> extra = {}) = 0;
+    uint32_t warm_up(Viewport& viewport, std::span<const Material* const> extra = {});
 
     // The pixels of the window or a target, top row first (null backend: nullptr).
     virtual std::shared_ptr<Image> read_pixels(RenderTarget* target) = 0;

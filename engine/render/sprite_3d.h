@@ -1,9 +1,9 @@
 // Sprite3D: an image on a quad in the world, the hook for 3D text labels and 8x8 pickups.
 //
 // The quad is texture-sized times pixel_size metres, centred on the node, facing +z (or the camera
-// when billboard is on, keeping the node's scale and roll). It is unshaded and alpha blended.
-// Text comes in as an image: the text module (or the game) lays out and rasterises the label,
-// outline included, and hands the result over with set_texture.
+// when billboard is on, keeping the node's scale and roll; FixedY turns it about the vertical
+// only). It is unshaded and alpha blended. Text comes in as an image: Label3D (engine/ui) lays out
+// and rasterises the label, outline included, and hands the result over with set_texture.
 #pragma once
 
 #include "engine/render/mesh_instance_3d.h"
@@ -21,8 +21,10 @@ public:
     void set_texture(std::shared_ptr<Texture> t);
     float pixel_size() const { return _pixel_size; }
     void set_pixel_size(float metres); // per texture pixel; default 0.01
-    void set_billboard(bool on);
-    bool billboard() const { return _material->billboard == BillboardMode::Enabled; }
+    void set_billboard(bool on);       // Enabled or Disabled
+    bool billboard() const { return _material->billboard != BillboardMode::Disabled; }
+    void set_billboard_mode(BillboardMode mode) { _material->billboard = mode; }
+    BillboardMode billboard_mode() const { return _material->billboard; }
     void set_no_depth_test(bool on) { _material->no_depth_test = on; }
     void set_modulate(const Color& c) { _material->albedo_color = c; }
     Color modulate() const { return _material->albedo_color; }

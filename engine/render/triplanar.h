@@ -4,9 +4,10 @@
 //   q = position * scale + offset, then q.y = -q.y
 //   seen along x: uv = (q.z, q.y)    along y: uv = (q.x, -q.z)    along z: uv = (q.x, q.y)
 //
-// The shader blends the three samples with weights |n|^sharpness (normalised); a baker picks the
-// dominant axis of the face instead (ties go to x, then y). On axis-aligned faces both give the same
-// texel. The GLSL twin of these functions is in gl/scene_shader.cpp; keep them in step.
+// The shader blends the two planes the normal faces most, with weights |n|^sharpness
+// (normalised); a baker picks the dominant axis of the face instead (ties go to x, then y). On
+// axis-aligned faces both give the same texel. The GLSL twin of these functions is in
+// gl/gl_shaders.cpp; keep them in step.
 #pragma once
 
 #include <cmath>

@@ -122,6 +122,16 @@ Camera3D* build_scene(Node* root, const SceneOptions& o) {
     env->fog_light_color = Color::hex(0xa8b4c8);
     env->fog_density = 0.015f;
     env->glow_enabled = o.glow;
+    env->ssao_enabled = o.ssao;
+    env->volumetric_fog_enabled = o.volumetric;
+    env->volumetric_fog_density = 0.03f;
+    env->volumetric_fog_albedo = Color::hex(0xd8dce8);
+    env->volumetric_fog_length = 40.0f;
+    env->adjustment_enabled = o.adjust;
+    env->adjustment_brightness = 1.05f;
+    env->adjustment_contrast = 1.15f;
+    env->adjustment_saturation = 1.3f;
+    env->tonemap_exposure = o.exposure;
     root->add_new<WorldEnvironment>()->set_environment(env);
 
     auto* cam = root->add_new<Camera3D>();

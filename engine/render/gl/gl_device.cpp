@@ -43,6 +43,12 @@ uint8_t unorm8(float v) {
 } // namespace
 
 GlDevice::GlDevice(GlProfile profile) : _profile(profile), _generation(gpu_new_context_generation()) {
+    if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        const std::string name(r);
+        _software = name.find("llvmpipe") != std::string::npos ||
+                    name.find("softpipe") != std::string::npos ||
+                    name.find("SwiftShader") != std::string::npos;
+    }
     glGenTextures(1, &_white);
     glBindTexture(GL_TEXTURE_2D, _white);
     const uint8_t px[4] = {255, 255, 255, 255};
@@ -96,6 +102,7 @@ std::string GlDevice::prelude(std::string_view defines) const {
 }
 
 GLuint GlDevice::compile_program(std::string_view name, const std::string& vs, const std::string& fs) {
+    ++_programs_compiled;
     GLuint v = compile_stage(GL_VERTEX_SHADER, vs, name);
     if (!v) return 0;
     GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, name);
@@ -111,8 +118,8 @@ GLuint GlDevice::compile_program(std::string_view name, const std::string& vs, c
     glBindAttribLocation(p, 2, "a_uv");
     glBindAttribLocation(p, 3, "a_color");
     const char* instance_attrs[] = {"a_model0", "a_model1", "a_model2", "a_nrm0",
-                                    "a_nrm1",   "a_nrm2",   "a_tint"};
-    for (GLuint i = 0; i < 7; ++i) glBindAttribLocation(p, 4 + i, instance_attrs[i]);
+                                    "a_nrm1",   "a_nrm2",   "a_tint",   "a_lights"};
+    for (GLuint i = 0; i < 8; ++i) glBindAttribLocation(p, 4 + i, instance_attrs[i]);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);

@@ -31,6 +31,9 @@ public:
 
     GlProfile profile() const { return _profile; }
     bool is_mobile() const { return _profile == GlProfile::Mobile; }
+    // A rasteriser that runs on the CPU (llvmpipe, softpipe, SwiftShader).
+    bool is_software() const { return _software; }
+
     uint32_t generation() const { return _generation; }
 
     // Deletes objects of resources destroyed since the last call.
@@ -40,6 +43,8 @@ public:
     std::string prelude(std::string_view defines) const;
     // 0 on failure (the log says why, with the name).
     GLuint compile_program(std::string_view name, const std::string& vs, const std::string& fs);
+    // Programs built so far (failures included), for the warm-up checks.
+    uint32_t programs_compiled() const { return _programs_compiled; }
 
     // The GL texture for `tex` (uploaded or refreshed as needed); 0 for render targets without
     // storage yet. The white texture stands in for a missing one.
@@ -64,6 +69,8 @@ private:
     int _anisotropy = 16;
     float _max_anisotropy = 1.0f;
     bool _has_aniso = false;
+    uint32_t _programs_compiled = 0;
+    bool _software = false;
 };
 
 } // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/type_ptr.hpp>
 
 namespace engine {
 
@@ -26,7 +28,7 @@ uniform float u_threshold;
 uniform float u_bloom;
 uniform float u_exposure;
 void main() {
-    // Four bilinear taps: a 4x4 box of the full-size scene into one half-size texel.
+    // Four bilinear taps: a 4x4 box of the full-size scene into one quarter-size texel.
     vec3 c = (texture(u_tex, v_uv + u_texel * vec2(-1.0, -1.0)).rgb + texture(u_tex, v_uv + u_texel * vec2(1.0, -1.0)).rgb +
               texture(u_tex, v_uv + u_texel * vec2(-1.0, 1.0)).rgb + texture(u_tex, v_uv + u_texel * vec2(1.0, 1.0)).rgb) * 0.25;
     c *= u_exposure;
@@ -34,6 +36,7 @@ void main() {
 }
 )";
 
+// A 9-tap Gaussian from five bilinear taps (pairs of texels merged at their weighted centre).
 const char* k_blur = R"(
 in vec2 v_uv;
 out vec4 frag_color;
@@ -41,13 +44,10 @@ uniform sampler2D u_tex;
 uniform vec2 u_texel;
 uniform vec2 u_dir; // texel step along the blur, widened by the glow strength
 void main() {
-    const float w0 = 0.227027, w1 = 0.1945946, w2 = 0.1216216, w3 = 0.054054, w4 = 0.016216;
     vec2 d = u_dir * u_texel;
-    vec3 c = texture(u_tex, v_uv).rgb * w0;
-    c += (texture(u_tex, v_uv + d).rgb + texture(u_tex, v_uv - d).rgb) * w1;
-    c += (texture(u_tex, v_uv + d * 2.0).rgb + texture(u_tex, v_uv - d * 2.0).rgb) * w2;
-    c += (texture(u_tex, v_uv + d * 3.0).rgb + texture(u_tex, v_uv - d * 3.0).rgb) * w3;
-    c += (texture(u_tex, v_uv + d * 4.0).rgb + texture(u_tex, v_uv - d * 4.0).rgb) * w4;
+    vec3 c = texture(u_tex, v_uv).rgb * 0.227027;
+    c += (texture(u_tex, v_uv + d * 1.3846154).rgb + texture(u_tex, v_uv - d * 1.3846154).rgb) * 0.3162162;
+    c += (texture(u_tex, v_uv + d * 3.2307692).rgb + texture(u_tex, v_uv - d * 3.2307692).rgb) * 0.0702703;
     frag_color = vec4(c, 1.0);
 }
 )";
@@ -123,15 +123,237 @@ void main() {
 }
 )";
 
-void make_color_texture(GLuint tex, glm::ivec2 size, bool hdr) {
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, hdr ? GL_RGBA16F : GL_RGBA8, size.x, size.y, 0, GL_RGBA,
-                 hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+// Ambient occlusion from the depth alone (half size): points on a disc around each pixel, taken
+// back to view space, occlude by how much they rise above the surface's plane, fading with
+// distance so foreground edges do not darken what lies far behind them.
+const char* k_ssao = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform highp sampler2D u_depth;
+uniform mat4 u_inv_proj;
+uniform vec2 u_proj_scale;  // projection[0][0], projection[1][1]
+uniform vec2 u_texel;       // of the depth
+uniform float u_radius;     // metres
+uniform float u_intensity;
+vec3 view_pos(vec2 uv) {
+    float d = texture(u_depth, uv).r;
+    vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    return p.xyz / p.w;
+}
+void main() {
+    float d = texture(u_depth, v_uv).r;
+    if (d >= 1.0) { frag_color = vec4(1.0); return; }
+    vec3 P = view_pos(v_uv);
+    // The normal from the nearer neighbour on each axis, so silhouettes do not bend it.
+    vec3 px0 = view_pos(v_uv + vec2(u_texel.x, 0.0)) - P, px1 = P - view_pos(v_uv - vec2(u_texel.x, 0.0));
+    vec3 py0 = view_pos(v_uv + vec2(0.0, u_texel.y)) - P, py1 = P - view_pos(v_uv - vec2(0.0, u_texel.y));
+    vec3 dx = abs(px0.z) < abs(px1.z) ? px0 : px1;
+    vec3 dy = abs(py0.z) < abs(py1.z) ? py0 : py1;
+    vec3 N = normalize(cross(dx, dy));
+    // Screen radius of the world radius at this depth, in uv.
+    vec2 r = u_radius * u_proj_scale * 0.5 / max(-P.z, 0.05);
+    r = min(r, vec2(0.1 * u_proj_scale.y / u_proj_scale.x, 0.1) * 2.0);
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    float a0 = noise * 6.2831853;
+    float occ = 0.0;
+    const int N_SAMPLES = 8;
+    for (int i = 0; i < N_SAMPLES; ++i) {
+        float t = (float(i) + 0.5) / float(N_SAMPLES);
+        float a = a0 + float(i) * 2.3999632; // golden angle
+        vec2 o = vec2(cos(a), sin(a)) * r * sqrt(t);
+        vec3 Q = view_pos(v_uv + o);
+        vec3 v = Q - P;
+        float vv = dot(v, v);
+        float fall = clamp(1.0 - vv / (u_radius * u_radius), 0.0, 1.0);
+        occ += max(dot(v, N) - 0.01 * -P.z, 0.0) / (vv + 0.01) * fall;
+    }
+    float ao = clamp(1.0 - u_intensity * 2.0 * u_radius * occ / float(N_SAMPLES), 0.0, 1.0);
+    frag_color = vec4(vec3(ao), 1.0);
+}
+)";
+
+const char* k_ssao_blur = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;
+uniform vec2 u_texel;
+void main() {
+    // Four bilinear taps: a 4x4 box, enough to hide the rotated sampling pattern.
+    float a = texture(u_tex, v_uv + u_texel * vec2(-1.0, -1.0)).r + texture(u_tex, v_uv + u_texel * vec2(1.0, -1.0)).r +
+              texture(u_tex, v_uv + u_texel * vec2(-1.0, 1.0)).r + texture(u_tex, v_uv + u_texel * vec2(1.0, 1.0)).r;
+    frag_color = vec4(vec3(a * 0.25), 1.0);
+}
+)";
+
+const char* k_multiply = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;
+void main() { frag_color = vec4(vec3(texture(u_tex, v_uv).r), 1.0); }
+)";
+
+// Temporal anti-aliasing: this frame (jittered) blended into the history, which is reprojected by
+// the camera's motion and clamped to this frame's neighbourhood so moving things leave no trails.
+const char* k_taa = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;      // this frame, linear light
+uniform sampler2D u_history;  // the last result
+uniform highp sampler2D u_depth;
+uniform mat4 u_reproject;     // this frame's clip space to the last frame's
+uniform vec2 u_texel;
+uniform float u_history_valid;
+vec3 tm(vec3 c) { return c / (1.0 + max(c.r, max(c.g, c.b))); }
+vec3 untm(vec3 c) { return c / max(1.0 - max(c.r, max(c.g, c.b)), 1e-4); }
+void main() {
+    vec4 m = texture(u_tex, v_uv);
+    vec3 cur = tm(m.rgb);
+    vec3 mn = cur, mx = cur;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            if (x == 0 && y == 0) continue;
+            vec3 c = tm(texture(u_tex, v_uv + vec2(float(x), float(y)) * u_texel).rgb);
+            mn = min(mn, c);
+            mx = max(mx, c);
+        }
+    float d = texture(u_depth, v_uv).r;
+    vec4 prev = u_reproject * vec4(v_uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    vec2 puv = prev.xy / prev.w * 0.5 + 0.5;
+    float inside = step(0.0, puv.x) * step(puv.x, 1.0) * step(0.0, puv.y) * step(puv.y, 1.0);
+    vec3 hist = clamp(tm(texture(u_history, puv).rgb), mn, mx);
+    float w = mix(1.0, 0.1, u_history_valid * inside);
+    frag_color = vec4(untm(mix(hist, cur, w)), m.a);
+}
+)";
+
+// Edge-adaptive spatial upscaling: twelve source taps around the output pixel weighted by a
+// Lanczos-like lobe stretched along the local edge direction, clamped to the four nearest taps.
+const char* k_easu = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;  // display-encoded colour at the scene size
+uniform vec2 u_texel;     // of the source
+uniform vec2 u_src_size;
+float luma(vec3 c) { return dot(c, vec3(0.5, 1.0, 0.5)); }
+vec3 tap(vec2 p) { return texture(u_tex, (p + 0.5) * u_texel).rgb; }
+void accumulate(vec2 off, vec2 dir, vec2 len2, float lob, float clp, vec3 c, inout vec3 acc, inout float wsum) {
+    vec2 v = vec2(dot(off, dir), dot(off, vec2(-dir.y, dir.x))) * len2;
+    float d2 = min(dot(v, v), clp);
+    float wb = 2.0 / 5.0 * d2 - 1.0;
+    float wa = lob * d2 - 1.0;
+    wb *= wb;
+    wa *= wa;
+    float w = (25.0 / 16.0 * wb - (25.0 / 16.0 - 1.0)) * wa;
+    acc += c * w;
+    wsum += w;
+}
+void main() {
+    vec2 pp = v_uv * u_src_size - 0.5;
+    vec2 fp = floor(pp);
+    pp -= fp;
+    //    b c
+    //  e f g h
+    //  i j k l
+    //    n o
+    vec3 b = tap(fp + vec2(0, -1)), c = tap(fp + vec2(1, -1));
+    vec3 e = tap(fp + vec2(-1, 0)), f = tap(fp), g = tap(fp + vec2(1, 0)), h = tap(fp + vec2(2, 0));
+    vec3 i = tap(fp + vec2(-1, 1)), j = tap(fp + vec2(0, 1)), k = tap(fp + vec2(1, 1)), l = tap(fp + vec2(2, 1));
+    vec3 n = tap(fp + vec2(0, 2)), o = tap(fp + vec2(1, 2));
+    float lb = luma(b), lc = luma(c), le = luma(e), lf = luma(f), lg = luma(g), lh = luma(h);
+    float li = luma(i), lj = luma(j), lk = luma(k), ll = luma(l), ln = luma(n), lo = luma(o);
+    // Direction and edge length from the four 2x2 quads, weighted bilinearly.
+    vec2 dir = vec2(0.0);
+    float len = 0.0;
+    vec4 wq = vec4((1.0 - pp.x) * (1.0 - pp.y), pp.x * (1.0 - pp.y), (1.0 - pp.x) * pp.y, pp.x * pp.y);
+    // For a centre tap: gradients from its cross, normalised by the local range.
+    vec3 centres[4];
+    centres[0] = vec3(lf, 0.0, 0.0);
+    float dcx, dcy, lx, ly;
+    // f: neighbours e (left) g (right) b (up) j (down)
+    dcx = lg - le; dcy = lj - lb;
+    lx = abs(dcx) / max(max(abs(lf - le), abs(lg - lf)), 1e-5);
+    ly = abs(dcy) / max(max(abs(lf - lb), abs(lj - lf)), 1e-5);
+    dir += vec2(dcx, dcy) * wq.x; len += (clamp(lx, 0.0, 1.0) * clamp(lx, 0.0, 1.0) + clamp(ly, 0.0, 1.0) * clamp(ly, 0.0, 1.0)) * wq.x;
+    // g: f h c k
+    dcx = lh - lf; dcy = lk - lc;
+    lx = abs(dcx) / max(max(abs(lg - lf), abs(lh - lg)), 1e-5);
+    ly = abs(dcy) / max(max(abs(lg - lc), abs(lk - lg)), 1e-5);
+    dir += vec2(dcx, dcy) * wq.y; len += (clamp(lx, 0.0, 1.0) * clamp(lx, 0.0, 1.0) + clamp(ly, 0.0, 1.0) * clamp(ly, 0.0, 1.0)) * wq.y;
+    // j: i k f n
+    dcx = lk - li; dcy = ln - lf;
+    lx = abs(dcx) / max(max(abs(lj - li), abs(lk - lj)), 1e-5);
+    ly = abs(dcy) / max(max(abs(lj - lf), abs(ln - lj)), 1e-5);
+    dir += vec2(dcx, dcy) * wq.z; len += (clamp(lx, 0.0, 1.0) * clamp(lx, 0.0, 1.0) + clamp(ly, 0.0, 1.0) * clamp(ly, 0.0, 1.0)) * wq.z;
+    // k: j l g o
+    dcx = ll - lj; dcy = lo - lg;
+    lx = abs(dcx) / max(max(abs(lk - lj), abs(ll - lk)), 1e-5);
+    ly = abs(dcy) / max(max(abs(lk - lg), abs(lo - lk)), 1e-5);
+    dir += vec2(dcx, dcy) * wq.w; len += (clamp(lx, 0.0, 1.0) * clamp(lx, 0.0, 1.0) + clamp(ly, 0.0, 1.0) * clamp(ly, 0.0, 1.0)) * wq.w;
+    float d2 = dot(dir, dir);
+    bool flat_area = d2 < 1.0 / 32768.0;
+    dir = flat_area ? vec2(1.0, 0.0) : dir * inversesqrt(d2);
+    len = clamp(len * 0.5, 0.0, 1.0);
+    len *= len;
+    // Stretch along the edge, shrink across it; the lobe narrows on edges.
+    float stretch = dot(dir, dir) / max(abs(dir.x), abs(dir.y));
+    vec2 len2 = vec2(1.0 + (stretch - 1.0) * len, 1.0 - 0.5 * len);
+    float lob = 0.5 + ((1.0 / 4.0 - 0.04) - 0.5) * len;
+    float clp = 1.0 / lob;
+    vec3 acc = vec3(0.0);
+    float wsum = 0.0;
+    accumulate(vec2(0, -1) - pp, dir, len2, lob, clp, b, acc, wsum);
+    accumulate(vec2(1, -1) - pp, dir, len2, lob, clp, c, acc, wsum);
+    accumulate(vec2(-1, 0) - pp, dir, len2, lob, clp, e, acc, wsum);
+    accumulate(vec2(0, 0) - pp, dir, len2, lob, clp, f, acc, wsum);
+    accumulate(vec2(1, 0) - pp, dir, len2, lob, clp, g, acc, wsum);
+    accumulate(vec2(2, 0) - pp, dir, len2, lob, clp, h, acc, wsum);
+    accumulate(vec2(-1, 1) - pp, dir, len2, lob, clp, i, acc, wsum);
+    accumulate(vec2(0, 1) - pp, dir, len2, lob, clp, j, acc, wsum);
+    accumulate(vec2(1, 1) - pp, dir, len2, lob, clp, k, acc, wsum);
+    accumulate(vec2(2, 1) - pp, dir, len2, lob, clp, l, acc, wsum);
+    accumulate(vec2(0, 2) - pp, dir, len2, lob, clp, n, acc, wsum);
+    accumulate(vec2(1, 2) - pp, dir, len2, lob, clp, o, acc, wsum);
+    vec3 mn = min(min(f, g), min(j, k)), mx = max(max(f, g), max(j, k));
+    vec3 res = clamp(acc / max(wsum, 1e-5), mn, mx);
+    frag_color = vec4(res, texture(u_tex, v_uv).a);
+}
+)";
+
+// Robust contrast-adaptive sharpening at the output size: the most negative lobe that keeps the
+// cross of neighbours inside 0..1, scaled by the sharpness.
+const char* k_rcas = R"(
+in vec2 v_uv;
+out vec4 frag_color;
+uniform sampler2D u_tex;
+uniform vec2 u_texel;
+uniform float u_amount;   // exp2(-stops): 1 is the sharpest
+void main() {
+    vec4 m = texture(u_tex, v_uv);
+    vec3 e = m.rgb;
+    vec3 b = texture(u_tex, v_uv + vec2(0.0, -u_texel.y)).rgb;
+    vec3 h = texture(u_tex, v_uv + vec2(0.0, u_texel.y)).rgb;
+    vec3 d = texture(u_tex, v_uv + vec2(-u_texel.x, 0.0)).rgb;
+    vec3 f = texture(u_tex, v_uv + vec2(u_texel.x, 0.0)).rgb;
+    vec3 mn4 = min(min(b, d), min(f, h));
+    vec3 mx4 = max(max(b, d), max(f, h));
+    vec3 hit_min = mn4 / max(4.0 * mx4, vec3(1e-5));
+    vec3 hit_max = (1.0 - mx4) / min(4.0 * mn4 - 4.0, vec3(-1e-5));
+    vec3 lobe3 = max(-hit_min, hit_max);
+    float lobe = max(-(0.25 - 1.0 / 16.0), min(max(lobe3.r, max(lobe3.g, lobe3.b)), 0.0)) * u_amount;
+    vec3 c = (lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0);
+    frag_color = vec4(clamp(c, 0.0, 1.0), m.a);
+}
+)";
+
+// Halton (2, 3), eight points: a well-spread sub-pixel pattern.
+float halton(uint32_t i, uint32_t base) {
+    float f = 1.0f, r = 0.0f;
+    while (i > 0) {
+        f /= float(base);
+        r += f * float(i % base);
+        i /= base;
+    }
+    return r;
 }
 
 } // namespace
@@ -144,62 +366,104 @@ GlPost::GlPost(GlDevice& device) : _dev(device) {
             std::string d = "#define ADJUST 1\n"; // identity unless the environment adjusts
             if (sharpen) d += "#define SHARPEN 1\n";
             if (glow) d += "#define GLOW 1\n";
-            _composite[sharpen][glow] = make("post composite", d.c_str(), k_composite);
+            _composite[sharpen][glow] = make("post composite", d, k_composite);
         }
     _bright = make("glow bright pass", "", k_bright);
     _blur = make("glow blur", "", k_blur);
     _fxaa = make("fxaa", "", k_fxaa);
+    _easu = make("edge-adaptive upscale", "", k_easu);
+    _rcas = make("robust sharpening", "", k_rcas);
+    _multiply = make("ssao apply", "", k_multiply);
+    if (!device.is_mobile()) {
+        _ssao = make("ssao", "", k_ssao);
+        _ssao_blur = make("ssao blur", "", k_ssao_blur);
+        _taa = make("taa", "", k_taa);
+    }
 }
 
 GlPost::~GlPost() {
-    GLuint fbos[] = {_scene_fbo, _msaa_fbo, _glow_fbo[0], _glow_fbo[1], _ldr_fbo};
-    glDeleteFramebuffers(5, fbos);
-    GLuint texs[] = {_scene_tex, _glow_tex[0], _glow_tex[1], _ldr_tex};
-    glDeleteTextures(4, texs);
+    GLuint fbos[] = {_scene_fbo, _msaa_fbo};
+    glDeleteFramebuffers(2, fbos);
+    glDeleteTextures(1, &_scene_tex);
     GLuint rbs[] = {_scene_depth, _msaa_color, _msaa_depth};
     glDeleteRenderbuffers(3, rbs);
+    auto drop = [](Target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.tex) glDeleteTextures(1, &t.tex);
+        t = {};
+    };
+    for (Target* t : {&_glow[0], &_glow[1], &_ao[0], &_ao[1], &_ldr_scene, &_ldr_scene2, &_ldr_out}) drop(*t);
+    for (auto& [k, h] : _history)
+        for (Target& t : h.tex) drop(t);
     glDeleteVertexArrays(1, &_vao);
     for (auto& row : _composite)
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);
-    for (auto* p : {&_bright, &_blur, &_fxaa})
+    for (auto* p : {&_bright, &_blur, &_fxaa, &_ssao, &_ssao_blur, &_multiply, &_taa, &_easu, &_rcas})
         if (p->id) glDeleteProgram(p->id);
 }
 
-GlPost::Program GlPost::make(const char* name, const char* defines, const std::string& fs) {
+GlPost::Program GlPost::make(const char* name, const std::string& defines, const std::string& fs) {
     Program p;
     p.id = _dev.compile_program(name, _dev.prelude("") + k_vs, _dev.prelude(defines) + fs);
     if (!p.id) return p;
-    auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-    p.tex = loc("u_tex");
-    p.texel = loc("u_texel");
-    p.glow = loc("u_glow");
-    p.glow_intensity = loc("u_glow_intensity");
-    p.exposure = loc("u_exposure");
-    p.bcs = loc("u_bcs");
-    p.sharpness = loc("u_sharpness");
-    p.dir = loc("u_dir");
-    p.threshold = loc("u_threshold");
-    p.bloom = loc("u_bloom");
     glUseProgram(p.id);
-    glUniform1i(p.tex, 0);
-    glUniform1i(p.glow, 1);
+    glUniform1i(p.loc("u_tex"), 0);
+    glUniform1i(p.loc("u_glow"), 1);
+    glUniform1i(p.loc("u_history"), 1);
+    glUniform1i(p.loc("u_depth"), 2);
     return p;
 }
 
-bool GlPost::wanted(const RenderSettings& s, const PostParams& p) {
-    return std::fabs(s.render_scale - 1.0f) > 1e-3f || s.msaa > 1 || s.fxaa || p.glow || p.adjust ||
-           s.scale_filter == ScaleFilter::Sharpened;
+bool GlPost::wanted(const RenderSettings& s, const PostParams& p, bool mobile) {
+    // Adjustments that change nothing need no pass of their own.
+    const bool adjusting =
+        p.adjust && (std::fabs(p.brightness - 1.0f) > 1e-4f || std::fabs(p.contrast - 1.0f) > 1e-4f ||
+                     std::fabs(p.saturation - 1.0f) > 1e-4f);
+    return std::fabs(s.render_scale - 1.0f) > 1e-3f || s.msaa > 1 || s.fxaa || p.glow || adjusting ||
+           s.scale_filter == ScaleFilter::Sharpened || s.scale_filter == ScaleFilter::Fsr ||
+           (p.ssao && !mobile) || taa_on(s, mobile);
 }
 
-void GlPost::ensure(glm::ivec2 out_size, glm::ivec2 scene_size, int msaa, bool fxaa, bool glow) {
+void GlPost::ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format) {
+    if (t.fbo && t.size == size) return;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.tex);
+    }
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    if (format == GL_R8)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, hdr ? GL_RGBA16F : GL_RGBA8, size.x, size.y, 0, GL_RGBA,
+                     hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log_error("gl: post target {}x{} incomplete", size.x, size.y);
+    t.size = size;
+}
+
+void GlPost::ensure_scene(glm::ivec2 scene_size, int msaa) {
     if (scene_size != _scene_size) {
         if (!_scene_fbo) {
             glGenFramebuffers(1, &_scene_fbo);
             glGenTextures(1, &_scene_tex);
             glGenRenderbuffers(1, &_scene_depth);
         }
-        make_color_texture(_scene_tex, scene_size, _float_ok);
+        glBindTexture(GL_TEXTURE_2D, _scene_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, _float_ok ? GL_RGBA16F : GL_RGBA8, scene_size.x, scene_size.y, 0,
+                     GL_RGBA, _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindRenderbuffer(GL_RENDERBUFFER, _scene_depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, scene_size.x, scene_size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, _scene_fbo);
@@ -209,7 +473,6 @@ void GlPost::ensure(glm::ivec2 out_size, glm::ivec2 scene_size, int msaa, bool f
             log_error("gl: post scene target incomplete");
         _scene_size = scene_size;
         _msaa = -1; // remake the multisampled buffers at the new size
-        _glow_size = {0, 0};
     }
     if (msaa != _msaa) {
         if (msaa > 1) {
@@ -236,43 +499,23 @@ void GlPost::ensure(glm::ivec2 out_size, glm::ivec2 scene_size, int msaa, bool f
         }
         _msaa = msaa;
     }
-    if (glow) {
-        const glm::ivec2 gs = glm::max(scene_size / 2, glm::ivec2(1));
-        if (gs != _glow_size) {
-            for (int i = 0; i < 2; ++i) {
-                if (!_glow_fbo[i]) {
-                    glGenFramebuffers(1, &_glow_fbo[i]);
-                    glGenTextures(1, &_glow_tex[i]);
-                }
-                make_color_texture(_glow_tex[i], gs, _float_ok);
-                glBindFramebuffer(GL_FRAMEBUFFER, _glow_fbo[i]);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _glow_tex[i], 0);
-            }
-            _glow_size = gs;
-        }
-    }
-    if (fxaa && (out_size != _out_size || !_has_ldr)) {
-        if (!_ldr_fbo) {
-            glGenFramebuffers(1, &_ldr_fbo);
-            glGenTextures(1, &_ldr_tex);
-        }
-        make_color_texture(_ldr_tex, out_size, false);
-        glBindFramebuffer(GL_FRAMEBUFFER, _ldr_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _ldr_tex, 0);
-        _has_ldr = true;
-        _out_size = out_size;
-    }
 }
 
-glm::ivec2 GlPost::begin(glm::ivec2 out_size, const RenderSettings& s, bool glow) {
+glm::ivec2 GlPost::begin(glm::ivec2 out_size, const RenderSettings& s, bool) {
     const float scale = std::clamp(s.render_scale, 0.25f, 2.0f);
     const glm::ivec2 scene_size = glm::max(glm::ivec2(glm::vec2(out_size) * scale + 0.5f), glm::ivec2(1));
     const int msaa = s.msaa >= 4 ? 4 : (s.msaa >= 2 ? 2 : 0);
-    ensure(out_size, scene_size, msaa, s.fxaa, glow);
+    ensure_scene(scene_size, msaa);
     _target_size = out_size;
-    glBindFramebuffer(GL_FRAMEBUFFER, msaa > 1 ? _msaa_fbo : _scene_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
     glViewport(0, 0, scene_size.x, scene_size.y);
     return scene_size;
+}
+
+glm::vec2 GlPost::next_jitter(const void* key) {
+    History& h = _history[key];
+    const uint32_t i = (h.jitter_index++ % 8u) + 1u;
+    return {halton(i, 2) - 0.5f, halton(i, 3) - 0.5f};
 }
 
 void GlPost::fullscreen() {
@@ -280,9 +523,62 @@ void GlPost::fullscreen() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& p) {
+void GlPost::bind_texture(int unit, GLuint tex, GLint filter) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glBindSampler(GLuint(unit), 0);
+    if (tex) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p) {
+    if (!_ssao.id || !_ssao_blur.id || !_multiply.id || !depth) return 0;
+    const glm::ivec2 half = glm::max(_scene_size / 2, glm::ivec2(1));
+    ensure_target(_ao[0], half, false, GL_R8);
+    ensure_target(_ao[1], half, false, GL_R8);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, _ao[0].fbo);
+    glViewport(0, 0, half.x, half.y);
+    glUseProgram(_ssao.id);
+    bind_texture(2, depth, GL_NEAREST);
+    const glm::mat4 inv = glm::inverse(proj);
+    glUniformMatrix4fv(_ssao.loc("u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform2f(_ssao.loc("u_proj_scale"), proj[0][0], proj[1][1]);
+    glUniform2f(_ssao.loc("u_texel"), 1.0f / float(_scene_size.x), 1.0f / float(_scene_size.y));
+    glUniform1f(_ssao.loc("u_radius"), std::max(p.ssao_radius, 0.01f));
+    glUniform1f(_ssao.loc("u_intensity"), std::max(p.ssao_intensity, 0.0f));
+    fullscreen();
+    glBindFramebuffer(GL_FRAMEBUFFER, _ao[1].fbo);
+    glUseProgram(_ssao_blur.id);
+    bind_texture(0, _ao[0].tex);
+    glUniform2f(_ssao_blur.loc("u_texel"), 1.0f / float(half.x), 1.0f / float(half.y));
+    fullscreen();
+    // Multiply it into the scene's colour (alpha untouched).
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
+    glViewport(0, 0, _scene_size.x, _scene_size.y);
+    glUseProgram(_multiply.id);
+    bind_texture(0, _ao[1].tex);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
+    fullscreen();
+    glDisable(GL_BLEND);
+    bind_texture(2, 0);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    return 3;
+}
+
+uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& p, const TaaView* taa) {
     uint32_t calls = 0;
     const glm::ivec2 ss = _scene_size;
+    const glm::vec2 scene_texel = 1.0f / glm::vec2(ss);
     if (_msaa > 1) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaa_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _scene_fbo);
@@ -294,64 +590,158 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
-    glBindSampler(1, 0);
-    const bool glow = p.glow && _bright.id && _blur.id && _glow_size.x > 0;
+    for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
+    GLuint source = _scene_tex; // linear light at the scene size, from here on
+
+    // --- Temporal anti-aliasing ---
+    if (taa && _taa.id && taa->depth) {
+        History& h = _history[taa->key];
+        h.used = ++_use_counter;
+        for (Target& t : h.tex)
+            if (t.size != ss) h.valid = false;
+        ensure_target(h.tex[0], ss, _float_ok);
+        ensure_target(h.tex[1], ss, _float_ok);
+        const int next = h.current ^ 1;
+        glBindFramebuffer(GL_FRAMEBUFFER, h.tex[next].fbo);
+        glViewport(0, 0, ss.x, ss.y);
+        glUseProgram(_taa.id);
+        bind_texture(0, _scene_tex, GL_NEAREST);
+        bind_texture(1, h.tex[h.current].tex, GL_LINEAR);
+        bind_texture(2, taa->depth, GL_NEAREST);
+        const glm::mat4 reproject = h.prev_view_projection * glm::inverse(taa->view_projection);
+        glUniformMatrix4fv(_taa.loc("u_reproject"), 1, GL_FALSE, glm::value_ptr(reproject));
+        glUniform2f(_taa.loc("u_texel"), scene_texel.x, scene_texel.y);
+        glUniform1f(_taa.loc("u_history_valid"), h.valid ? 1.0f : 0.0f);
+        fullscreen();
+        ++calls;
+        bind_texture(2, 0);
+        bind_texture(1, 0);
+        h.current = next;
+        h.valid = true;
+        h.prev_view_projection = taa->view_projection;
+        source = h.tex[next].tex;
+        // Views that stopped drawing give their history back.
+        if (_history.size() > 4)
+            std::erase_if(_history, [&](auto& kv) {
+                if (_use_counter - kv.second.used < 120) return false;
+                for (const Target& t : kv.second.tex) {
+                    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+                    if (t.tex) glDeleteTextures(1, &t.tex);
+                }
+                return true;
+            });
+    }
+
+    // --- Glow, at a quarter of the scene size ---
+    const bool glow = p.glow && _bright.id && _blur.id;
     if (glow) {
-        const glm::vec2 src_texel = 1.0f / glm::vec2(ss), glow_texel = 1.0f / glm::vec2(_glow_size);
-        glBindFramebuffer(GL_FRAMEBUFFER, _glow_fbo[0]);
-        glViewport(0, 0, _glow_size.x, _glow_size.y);
+        const glm::ivec2 gs = glm::max(ss / 4, glm::ivec2(1));
+        ensure_target(_glow[0], gs, _float_ok);
+        ensure_target(_glow[1], gs, _float_ok);
+        const glm::vec2 glow_texel = 1.0f / glm::vec2(gs);
+        glBindFramebuffer(GL_FRAMEBUFFER, _glow[0].fbo);
+        glViewport(0, 0, gs.x, gs.y);
         glUseProgram(_bright.id);
-        glBindTexture(GL_TEXTURE_2D, _scene_tex);
-        glUniform2f(_bright.texel, src_texel.x, src_texel.y);
-        glUniform1f(_bright.threshold, p.glow_threshold);
-        glUniform1f(_bright.bloom, std::clamp(p.glow_bloom, 0.0f, 1.0f));
-        glUniform1f(_bright.exposure, p.exposure);
+        bind_texture(0, source);
+        glUniform2f(_bright.loc("u_texel"), scene_texel.x, scene_texel.y);
+        glUniform1f(_bright.loc("u_threshold"), p.glow_threshold);
+        glUniform1f(_bright.loc("u_bloom"), std::clamp(p.glow_bloom, 0.0f, 1.0f));
+        glUniform1f(_bright.loc("u_exposure"), p.exposure);
         fullscreen();
         ++calls;
         glUseProgram(_blur.id);
-        glUniform2f(_blur.texel, glow_texel.x, glow_texel.y);
-        const float w = std::max(p.glow_strength, 0.0f) * 1.5f;
+        glUniform2f(_blur.loc("u_texel"), glow_texel.x, glow_texel.y);
+        const float w = std::max(p.glow_strength, 0.0f) * 0.75f;
+        const GLint dir = _blur.loc("u_dir");
         for (int pass = 0; pass < 2; ++pass) {
-            glBindFramebuffer(GL_FRAMEBUFFER, _glow_fbo[1]);
-            glBindTexture(GL_TEXTURE_2D, _glow_tex[0]);
-            glUniform2f(_blur.dir, w, 0.0f);
+            glBindFramebuffer(GL_FRAMEBUFFER, _glow[1].fbo);
+            bind_texture(0, _glow[0].tex);
+            glUniform2f(dir, w, 0.0f);
             fullscreen();
-            glBindFramebuffer(GL_FRAMEBUFFER, _glow_fbo[0]);
-            glBindTexture(GL_TEXTURE_2D, _glow_tex[1]);
-            glUniform2f(_blur.dir, 0.0f, w);
+            glBindFramebuffer(GL_FRAMEBUFFER, _glow[0].fbo);
+            bind_texture(0, _glow[1].tex);
+            glUniform2f(dir, 0.0f, w);
             fullscreen();
             calls += 2;
         }
     }
-    const bool fxaa = s.fxaa && _fxaa.id && _has_ldr;
-    const Program& comp = _composite[s.scale_filter == ScaleFilter::Sharpened ? 1 : 0][glow ? 1 : 0];
-    glBindFramebuffer(GL_FRAMEBUFFER, fxaa ? _ldr_fbo : out_fbo);
-    glViewport(0, 0, _target_size.x, _target_size.y);
+
+    // --- Tone map (and the simple upscales) ---
+    const bool scaled = ss != _target_size;
+    const bool fsr = s.scale_filter == ScaleFilter::Fsr && _easu.id && _rcas.id;
+    const bool fxaa = s.fxaa && _fxaa.id;
+    const bool sharpen = s.scale_filter == ScaleFilter::Sharpened;
+    // Where the tone-mapped image goes: straight out, or into an 8-bit image for what follows.
+    GLuint comp_fbo = out_fbo;
+    glm::ivec2 comp_size = _target_size;
+    if (fsr) {
+        ensure_target(_ldr_scene, ss, false);
+        comp_fbo = _ldr_scene.fbo;
+        comp_size = ss;
+    } else if (fxaa) {
+        ensure_target(_ldr_out, _target_size, false);
+        comp_fbo = _ldr_out.fbo;
+    }
+    const Program& comp = _composite[sharpen ? 1 : 0][glow ? 1 : 0];
+    glBindFramebuffer(GL_FRAMEBUFFER, comp_fbo);
+    glViewport(0, 0, comp_size.x, comp_size.y);
     glUseProgram(comp.id);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow ? _glow_tex[0] : 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _scene_tex);
-    const GLint filter = s.scale_filter == ScaleFilter::Nearest ? GL_NEAREST : GL_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glUniform2f(comp.texel, 1.0f / float(ss.x), 1.0f / float(ss.y));
-    glUniform1f(comp.glow_intensity, p.glow_intensity);
-    glUniform1f(comp.exposure, p.exposure);
-    glUniform3f(comp.bcs, p.adjust ? p.brightness : 1.0f, p.adjust ? p.contrast : 1.0f,
+    bind_texture(1, glow ? _glow[0].tex : 0);
+    bind_texture(0, source,
+                 s.scale_filter == ScaleFilter::Nearest && scaled && !fsr ? GL_NEAREST : GL_LINEAR);
+    glUniform2f(comp.loc("u_texel"), scene_texel.x, scene_texel.y);
+    glUniform1f(comp.loc("u_glow_intensity"), p.glow_intensity);
+    glUniform1f(comp.loc("u_exposure"), p.exposure);
+    glUniform3f(comp.loc("u_bcs"), p.adjust ? p.brightness : 1.0f, p.adjust ? p.contrast : 1.0f,
                 p.adjust ? p.saturation : 1.0f);
-    glUniform1f(comp.sharpness, s.sharpness);
+    glUniform1f(comp.loc("u_sharpness"), s.sharpness);
     fullscreen();
     ++calls;
-    if (fxaa) {
+
+    if (fsr) {
+        // FXAA belongs before the upscale, on the image it was made for.
+        GLuint src = _ldr_scene.tex;
+        if (fxaa) {
+            ensure_target(_ldr_scene2, ss, false);
+            glBindFramebuffer(GL_FRAMEBUFFER, _ldr_scene2.fbo);
+            glUseProgram(_fxaa.id);
+            bind_texture(0, src);
+            glUniform2f(_fxaa.loc("u_texel"), scene_texel.x, scene_texel.y);
+            fullscreen();
+            ++calls;
+            src = _ldr_scene2.tex;
+        }
+        if (scaled) {
+            ensure_target(_ldr_out, _target_size, false);
+            glBindFramebuffer(GL_FRAMEBUFFER, _ldr_out.fbo);
+            glViewport(0, 0, _target_size.x, _target_size.y);
+            glUseProgram(_easu.id);
+            bind_texture(0, src, GL_NEAREST);
+            glUniform2f(_easu.loc("u_texel"), scene_texel.x, scene_texel.y);
+            glUniform2f(_easu.loc("u_src_size"), float(ss.x), float(ss.y));
+            fullscreen();
+            ++calls;
+            src = _ldr_out.tex;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
+        glViewport(0, 0, _target_size.x, _target_size.y);
+        glUseProgram(_rcas.id);
+        bind_texture(0, src, GL_NEAREST);
+        glUniform2f(_rcas.loc("u_texel"), 1.0f / float(_target_size.x), 1.0f / float(_target_size.y));
+        // Sharpness 1 is the sharpest; each step down halves the effect over one stop.
+        const float stops = 1.0f - std::clamp(s.sharpness, 0.0f, 1.0f);
+        glUniform1f(_rcas.loc("u_amount"), std::exp2(-stops));
+        fullscreen();
+        ++calls;
+    } else if (fxaa) {
         glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
         glUseProgram(_fxaa.id);
-        glBindTexture(GL_TEXTURE_2D, _ldr_tex);
-        glUniform2f(_fxaa.texel, 1.0f / float(_out_size.x), 1.0f / float(_out_size.y));
+        bind_texture(0, _ldr_out.tex);
+        glUniform2f(_fxaa.loc("u_texel"), 1.0f / float(_target_size.x), 1.0f / float(_target_size.y));
         fullscreen();
         ++calls;
     }
+    bind_texture(1, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);

@@ -1,10 +1,17 @@
 // GlPost: the 3D view's off-screen path (internal): an HDR scene target at the render scale
-// (multisampled when asked), glow, tone mapping with exposure and adjustments, the upscale to the
-// output (smooth, sharpened or nearest) and FXAA.
+// (multisampled when asked), screen-space ambient occlusion, temporal anti-aliasing, glow, tone
+// mapping with exposure and adjustments, the upscale to the output (smooth, sharpened, nearest or
+// edge-adaptive with robust sharpening) and FXAA.
+//
+// Order of a view: begin() binds the scene target; the renderer draws the opaque pass, may call
+// apply_ssao() with a copy of the depth, draws the rest; end() resolves, runs TAA, glow, the tone
+// map, FXAA and the upscale into the output.
 #pragma once
 
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/renderer.h"
+
+#include <unordered_map>
 
 namespace engine {
 
@@ -14,6 +21,15 @@ struct PostParams {
     float glow_intensity = 0.8f, glow_strength = 1.0f, glow_bloom = 0.0f, glow_threshold = 1.0f;
     bool adjust = false;
     float brightness = 1.0f, contrast = 1.0f, saturation = 1.0f;
+    bool ssao = false;
+    float ssao_radius = 1.0f, ssao_intensity = 1.0f;
+};
+
+// What TAA needs from the view: whose history to use, the depth and the unjittered camera.
+struct TaaView {
+    const void* key = nullptr; // the output (render target, or null for the window)
+    GLuint depth = 0;          // a copy of the scene depth (scene size)
+    glm::mat4 view_projection{1.0f};
 };
 
 class GlPost {
@@ -22,37 +38,62 @@ public:
     ~GlPost();
 
     // Whether these settings need the off-screen path at all.
-    static bool wanted(const RenderSettings& s, const PostParams& p);
+    static bool wanted(const RenderSettings& s, const PostParams& p, bool mobile);
+    // Whether TAA runs for these settings on this device.
+    static bool taa_on(const RenderSettings& s, bool mobile) { return s.taa && !mobile; }
     // Makes the targets for an output of `out_size` and binds the framebuffer the scene is drawn
     // into; returns the scene's size in pixels.
     glm::ivec2 begin(glm::ivec2 out_size, const RenderSettings& settings, bool glow);
-    // Resolves, glows, tone maps and scales into `out_fbo` (of out_size); returns draw calls made.
-    uint32_t end(GLuint out_fbo, const RenderSettings& settings, const PostParams& params);
+    // The framebuffer the scene is being drawn into (multisampled or not).
+    GLuint scene_framebuffer() const { return _msaa > 1 ? _msaa_fbo : _scene_fbo; }
+    // The sub-pixel offset (pixels, -0.5..0.5) to jitter this view's projection by, from a short
+    // low-discrepancy sequence that moves on with every call.
+    glm::vec2 next_jitter(const void* key);
+    // Darkens the scene target by ambient occlusion estimated from `depth` (scene size); leaves
+    // the scene framebuffer bound. Returns draw calls made.
+    uint32_t apply_ssao(GLuint depth, const glm::mat4& projection, const PostParams& p);
+    // Resolves, anti-aliases, glows, tone maps and scales into `out_fbo` (of out_size); returns
+    // draw calls made. `taa` is null when TAA is off.
+    uint32_t end(GLuint out_fbo, const RenderSettings& settings, const PostParams& params,
+                 const TaaView* taa);
     // False when the scene target holds 8-bit colour (no float render targets on this device).
     bool is_hdr() const { return _float_ok; }
 
 private:
     struct Program {
         GLuint id = 0;
-        GLint tex = -1, texel = -1, glow = -1, glow_intensity = -1, exposure = -1, bcs = -1, sharpness = -1,
-              dir = -1, threshold = -1, bloom = -1;
+        GLint loc(const char* name) const { return id ? glGetUniformLocation(id, name) : -1; }
     };
-    Program make(const char* name, const char* defines, const std::string& fs);
-    void ensure(glm::ivec2 out_size, glm::ivec2 scene_size, int msaa, bool fxaa, bool glow);
+    struct Target {
+        GLuint fbo = 0, tex = 0;
+        glm::ivec2 size{0};
+    };
+    struct History {
+        Target tex[2];
+        int current = 0;
+        bool valid = false;
+        glm::mat4 prev_view_projection{1.0f};
+        uint32_t jitter_index = 0;
+        uint64_t used = 0;
+    };
+    Program make(const char* name, const std::string& defines, const std::string& fs);
+    void ensure_scene(glm::ivec2 scene_size, int msaa);
+    void ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format = 0);
     void fullscreen();
+    void bind_texture(int unit, GLuint tex, GLint filter = GL_LINEAR);
 
     GlDevice& _dev;
     bool _float_ok = false;
     GLuint _vao = 0;
     GLuint _scene_fbo = 0, _scene_tex = 0, _scene_depth = 0;
     GLuint _msaa_fbo = 0, _msaa_color = 0, _msaa_depth = 0;
-    GLuint _glow_fbo[2] = {0, 0}, _glow_tex[2] = {0, 0};
-    GLuint _ldr_fbo = 0, _ldr_tex = 0;
-    glm::ivec2 _scene_size{0}, _out_size{0}, _glow_size{0}, _target_size{0};
+    Target _glow[2], _ao[2], _ldr_scene, _ldr_scene2, _ldr_out;
+    glm::ivec2 _scene_size{0}, _target_size{0};
     int _msaa = 0;
-    bool _has_ldr = false, _has_glow = false;
+    std::unordered_map<const void*, History> _history;
+    uint64_t _use_counter = 0;
     Program _composite[2][2]; // [sharpen][glow]
-    Program _bright, _blur, _fxaa;
+    Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas;
 };
 
 } // namespace engine

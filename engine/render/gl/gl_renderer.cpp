@@ -3,18 +3,21 @@
 // Sections: programs (variants by material features), targets (framebuffers), shadows, sky,
 // scene passes, canvas and read-back.
 #include "engine/core/log.h"
+#include "engine/render/cpu_particles_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl_canvas.h"
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/gl/gl_post.h"
 #include "engine/render/gl/gl_shaders.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/render_frontend.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <unordered_map>
@@ -41,16 +44,19 @@ enum VariantBit : uint32_t {
     V_SHADER_MATERIAL = 1u << 14,
     V_SHADER_VERTEX = 1u << 15,
     V_HDR_OUTPUT = 1u << 16,
+    V_SOFT_ANISO = 1u << 17,
 };
-constexpr int VARIANT_BITS = 17;
+constexpr int VARIANT_BITS = 18;
 
 const char* k_variant_names[] = {
     "UNSHADED",    "ALBEDO_TEX",  "VERTEX_COLOR",    "TRIPLANAR",     "TRIPLANAR_WORLD", "FOG",
     "SUN",         "SUN_SHADOWS", "PCF_LOW",         "PCF_MEDIUM",    "DOUBLE_SIDED",    "ALPHA_BLEND",
-    "SKY_AMBIENT", "LIGHTS",      "SHADER_MATERIAL", "SHADER_VERTEX", "HDR_OUTPUT"};
+    "SKY_AMBIENT", "LIGHTS",      "SHADER_MATERIAL", "SHADER_VERTEX", "HDR_OUTPUT",      "SOFT_ANISO"};
 static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
 
-constexpr int INSTANCE_FLOATS = 25; // model rows (3 x vec4), normal matrix columns (3 x vec3), colour
+// Model rows (3 x vec4), normal matrix columns (3 x vec3), colour, the object's lights (count and
+// two packs of four 3-bit indices into the draw's light uniforms).
+constexpr int INSTANCE_FLOATS = 28;
 constexpr int PANORAMA_W = 64, PANORAMA_H = 32;
 
 struct SceneProgram {
@@ -141,9 +147,12 @@ public:
         if (_decal_depth_fbo) glDeleteFramebuffers(1, &_decal_depth_fbo);
         if (_decal_depth_tex) glDeleteTextures(1, &_decal_depth_tex);
         glDeleteVertexArrays(1, &_empty_vao);
+
         glDeleteBuffers(1, &_instance_vbo);
         if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
         if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
+        if (_static_fbo) glDeleteFramebuffers(1, &_static_fbo);
+        if (_static_tex) glDeleteTextures(1, &_static_tex);
         if (_pano_fbo) glDeleteFramebuffers(1, &_pano_fbo);
         if (_pano_tex) glDeleteTextures(1, &_pano_tex);
     }
@@ -154,6 +163,7 @@ public:
 
     void begin_frame() override {
         _stats = {};
+        _compiled_at_frame_start = _dev.programs_compiled();
         _dev.collect_garbage();
         _dev.set_anisotropy(_settings.anisotropy);
     }
@@ -161,6 +171,8 @@ public:
     void finish() override { glFinish(); }
 
     void render_view(const ViewDesc& view, RenderTarget* target) override;
+    using Renderer::warm_up;
+    uint32_t warm_up(const ViewDesc& view, std::span<const Material* const> extra) override;
     void draw_canvas(const Canvas& canvas, RenderTarget* target) override {
         const glm::ivec2 size = bind_target(target);
         uint32_t tris = 0;
@@ -168,6 +180,7 @@ public:
         _stats.canvas_draw_calls += calls;
         _stats.draw_calls += calls;
         _stats.triangles += tris;
+        _stats.programs_compiled = _dev.programs_compiled() - _compiled_at_frame_start;
     }
     std::shared_ptr<Image> read_pixels(RenderTarget* target) override;
 
@@ -179,14 +192,18 @@ private:
     glm::ivec2 bind_target(RenderTarget* target);
     // --- Passes ---
     void shadow_pass();
+    void make_shadow_atlas(GLuint& fbo, GLuint& tex, int size);
+    void draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups);
     void depth_prepass();
-    void decal_pass(glm::ivec2 scene_size);
+    GLuint copy_scene_depth(glm::ivec2 scene_size);
+    void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
     void panorama_pass(const Environment& env);
     void draw_sky(const Environment& env);
     void draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
                     bool transparent);
     uint32_t variant_bits(const Material* m, bool* double_sided, bool* depth_test, bool* blend) const;
     void upload_instances(const std::vector<DrawItem>& items);
+    void draw_run(const std::vector<DrawItem>& items, const DrawGroup& g);
     void bind_instances(size_t first_item);
     void set_view_uniforms(SceneProgram& p);
     // Volumetric fog, approximated as a second, lit fog layer that saturates after its length.
@@ -195,6 +212,14 @@ private:
         glm::vec3 color{0.0f};
     };
     VolumeFog volume_fog() const;
+    PostParams post_params(const Environment* env) const;
+    // Software rasterisers take the driver's anisotropic path at a fixed high cost per pixel; there
+    // the scene shader takes two probes along the footprint's long axis instead (2x anisotropy).
+    bool soft_aniso(const StandardMaterial3D& m) const {
+        return _dev.is_software() && _settings.anisotropy > 1 && m.albedo_texture &&
+               m.texture_filter.value_or(m.albedo_texture->filter()) ==
+                   TextureFilter::NearestMipmapAnisotropic;
+    }
     void set_material_uniforms(SceneProgram& p, const Material* m);
     void set_light_uniforms(SceneProgram& p, const DrawItem& it);
 
@@ -210,9 +235,20 @@ private:
     size_t _instance_capacity = 0;
     std::vector<float> _instance_data;
     GLuint _shadow_fbo = 0, _shadow_tex = 0;
+    GLuint _static_fbo = 0, _static_tex = 0; // still casters only, per cascade tile
     int _shadow_size = 0;
+    struct ShadowTileCache {
+        uint64_t key = 0;
+        bool static_valid = false;     // the still casters are in _static_tex
+        bool atlas_valid = false;      // the atlas tile holds this key's still casters
+        bool atlas_has_moving = false; // ... plus last frame's moving casters
+    };
+    std::array<ShadowTileCache, MAX_SHADOW_CASCADES> _shadow_cache{};
     GLuint _pano_fbo = 0, _pano_tex = 0;
-    bool _pano_valid = false;
+    bool _pano_valid = false; // this view samples the panorama
+    bool _pano_drawn = false; // the panorama holds the sky of _pano_key
+    uint64_t _pano_key = 0;
+    double _pano_time = 0.0;
     glm::ivec2 _target_size{1, 1};
     StandardMaterial3D _default_material;
     struct DecalProgram {
@@ -224,6 +260,7 @@ private:
     glm::ivec2 _decal_depth_size{0};
     GlPost _post;
     bool _hdr = false; // this view draws linear light into the post target
+    uint32_t _compiled_at_frame_start = 0;
 };
 
 // ---------------------------------------------------------------- programs
@@ -376,40 +413,69 @@ std::shared_ptr<Image> GlRenderer::read_pixels(RenderTarget* target) {
     return img;
 }
 
+void GlRenderer::draw_run(const std::vector<DrawItem>& items, const DrawGroup& g) {
+    const DrawItem& it = items[g.first];
+    GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
+    if (!ms.vao) return;
+    glBindVertexArray(ms.vao);
+    bind_instances(g.first);
+    if (ms.indexed)
+        glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
+    else
+        glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
+    ++_stats.draw_calls;
+    _stats.triangles += uint32_t(ms.count / 3) * g.count;
+}
+
 // ---------------------------------------------------------------- shadows
 
+void GlRenderer::make_shadow_atlas(GLuint& fbo, GLuint& tex, int size) {
+    if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenTextures(1, &tex);
+    }
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log_error("gl: shadow atlas incomplete");
+}
+
+void GlRenderer::draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups) {
+    if (items.empty()) return;
+    upload_instances(items);
+    for (const DrawGroup& g : groups) {
+        const uint32_t calls = _stats.draw_calls;
+        draw_run(items, g);
+        _stats.shadow_draw_calls += _stats.draw_calls - calls;
+    }
+}
+
+// Each cascade keeps its still casters' depth in a second atlas: a cascade whose placement and
+// still casters are unchanged is not drawn again; moving casters are drawn over a copy of it.
 void GlRenderer::shadow_pass() {
     const FrameSun& sun = _frame.sun;
     const int size = std::clamp(_settings.shadow_atlas_size, 256, 8192);
     if (size != _shadow_size) {
-        if (!_shadow_fbo) {
-            glGenFramebuffers(1, &_shadow_fbo);
-            glGenTextures(1, &_shadow_tex);
-        }
-        glBindTexture(GL_TEXTURE_2D, _shadow_tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadow_tex, 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            log_error("gl: shadow atlas incomplete");
+        make_shadow_atlas(_shadow_fbo, _shadow_tex, size);
+        if (_static_fbo) make_shadow_atlas(_static_fbo, _static_tex, size);
         _shadow_size = size;
+        for (auto& c : _shadow_cache) c = {};
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, _shadow_fbo);
-    glViewport(0, 0, size, size);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -417,33 +483,65 @@ void GlRenderer::shadow_pass() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(_depth.id);
+    auto begin_tile = [&](GLuint fbo, const ShadowCascade& sc, bool clear) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(sc.viewport.x, sc.viewport.y, sc.viewport.z, sc.viewport.w);
+        if (clear) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(sc.viewport.x, sc.viewport.y, sc.viewport.z, sc.viewport.w);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glUniformMatrix4fv(_depth_vp, 1, GL_FALSE, glm::value_ptr(sc.view_projection));
+    };
+    auto copy_static = [&](const ShadowCascade& sc) {
+        const glm::ivec4 v = sc.viewport;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _static_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadow_fbo);
+        glBlitFramebuffer(v.x, v.y, v.x + v.z, v.y + v.w, v.x, v.y, v.x + v.z, v.y + v.w, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+    };
+    const bool cache = _settings.shadow_cache;
     for (int c = 0; c < sun.cascade_count; ++c) {
         const ShadowCascade& sc = sun.cascades[size_t(c)];
-        const auto& items = _frame.casters[c];
-        if (items.empty()) continue;
-        glViewport(sc.viewport.x, sc.viewport.y, sc.viewport.z, sc.viewport.w);
-        glUniformMatrix4fv(_depth_vp, 1, GL_FALSE, glm::value_ptr(sc.view_projection));
-        upload_instances(items);
-        for (const DrawGroup& g : _frame.caster_groups[c]) {
-            const DrawItem& it = items[g.first];
-            GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
-            if (!ms.vao) continue;
-            glBindVertexArray(ms.vao);
-            bind_instances(g.first);
-            if (ms.indexed)
-                glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
-            else
-                glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
-            ++_stats.shadow_draw_calls;
-            ++_stats.draw_calls;
-            _stats.triangles += uint32_t(ms.count / 3) * g.count;
+        ShadowTileCache& tc = _shadow_cache[size_t(c)];
+        const auto& still = _frame.casters[c];
+        const auto& moving = _frame.dynamic_casters[c];
+        const uint64_t key = _frame.static_caster_key[c];
+        if (!cache || tc.key != key) tc = {key, false, false, false};
+        if (moving.empty()) {
+            if (tc.atlas_valid && !tc.atlas_has_moving) continue; // the tile is as it was
+            if (tc.static_valid) {
+                copy_static(sc);
+            } else {
+                begin_tile(_shadow_fbo, sc, true);
+                draw_casters(still, _frame.caster_groups[c]);
+            }
+            tc.atlas_valid = true;
+            tc.atlas_has_moving = false;
+            continue;
         }
+        if (!tc.static_valid) {
+            if (!_static_fbo) make_shadow_atlas(_static_fbo, _static_tex, size);
+            begin_tile(_static_fbo, sc, true);
+            draw_casters(still, _frame.caster_groups[c]);
+            tc.static_valid = true;
+        }
+        copy_static(sc);
+        begin_tile(_shadow_fbo, sc, false);
+        draw_casters(moving, _frame.dynamic_caster_groups[c]);
+        tc.atlas_valid = true;
+        tc.atlas_has_moving = true;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
 }
 
 void GlRenderer::depth_prepass() {
+    if (!_settings.depth_prepass) {
+        for (DrawItem& it : _frame.opaque) it.in_prepass = false; // they write their own depth
+        return;
+    }
     if (_frame.prepass.empty() || !_depth.id) return;
     glUseProgram(_depth.id);
     glUniformMatrix4fv(_depth_vp, 1, GL_FALSE, glm::value_ptr(_frame.camera.view_projection));
@@ -452,31 +550,26 @@ void GlRenderer::depth_prepass() {
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // Both faces: double-sided materials are in the pass too, and back faces of closed meshes are
-    // hidden by their front faces anyway.
-    glDisable(GL_CULL_FACE);
+    // Faces culled as the opaque pass will cull them (fewer triangles to set up, the same depth).
     upload_instances(_frame.prepass);
     for (const DrawGroup& g : _frame.prepass_groups) {
-        const DrawItem& it = _frame.prepass[g.first];
-        GlMeshSurface ms = _dev.mesh_surface(*it.mesh, it.surface);
-        if (!ms.vao) continue;
-        glBindVertexArray(ms.vao);
-        bind_instances(g.first);
-        if (ms.indexed)
-            glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
-        else
-            glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
-        ++_stats.draw_calls;
-        _stats.triangles += uint32_t(ms.count / 3) * g.count;
+        const CullMode cull = _frame.prepass[g.first].cull;
+        if (cull == CullMode::Disabled) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        draw_run(_frame.prepass, g);
     }
+    glCullFace(GL_BACK);
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
 }
 
-void GlRenderer::decal_pass(glm::ivec2 ss) {
-    if (_frame.decals.empty() || !_decal.id) return;
-    // The decals read the finished depth: copy it out of the target they draw into.
+GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
+    // Passes that read the finished depth get a copy of the target they draw into.
     GLint draw_fbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
     if (ss != _decal_depth_size) {
@@ -489,6 +582,8 @@ void GlRenderer::decal_pass(glm::ivec2 ss) {
                      GL_UNSIGNED_INT_24_8, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, _decal_depth_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, _decal_depth_tex,
@@ -503,7 +598,11 @@ void GlRenderer::decal_pass(glm::ivec2 ss) {
     glBlitFramebuffer(0, 0, ss.x, ss.y, 0, 0, ss.x, ss.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(draw_fbo));
     glViewport(0, 0, ss.x, ss.y);
+    return _decal_depth_tex;
+}
 
+void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
+    if (_frame.decals.empty() || !_decal.id || !depth_tex) return;
     const FrameCamera& cam = _frame.camera;
     const Environment* env = _frame.environment;
     glUseProgram(_decal.id);
@@ -523,7 +622,7 @@ void GlRenderer::decal_pass(glm::ivec2 ss) {
     glUniform3fv(_decal.fog_color, 1, glm::value_ptr(fog_color));
     glUniform1f(_decal.fog_density, fog ? env->fog_density : 0.0f);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, _decal_depth_tex);
+    glBindTexture(GL_TEXTURE_2D, depth_tex);
     glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);
@@ -535,7 +634,7 @@ void GlRenderer::decal_pass(glm::ivec2 ss) {
     static const std::shared_ptr<BoxMesh> unit = BoxMesh::create(glm::vec3(1.0f));
     GlMeshSurface ms = _dev.mesh_surface(*unit, 0);
     glBindVertexArray(ms.vao);
-    for (int i = 4; i <= 10; ++i) glDisableVertexAttribArray(GLuint(i));
+    for (int i = 4; i <= 11; ++i) glDisableVertexAttribArray(GLuint(i));
     for (const FrameDecal& d : _frame.decals) {
         glUniformMatrix4fv(_decal.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix4fv(_decal.world_to_box, 1, GL_FALSE, glm::value_ptr(d.world_to_box));
@@ -574,6 +673,28 @@ void GlRenderer::panorama_pass(const Environment& env) {
         glBindFramebuffer(GL_FRAMEBUFFER, _pano_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _pano_tex, 0);
     }
+    // The panorama only feeds ambient light: it is redrawn when what it shows changes, and a sky
+    // that moves with TIME refreshes it four times a second.
+    const FrameSun& fs = _frame.sun;
+    uint64_t key = env.sky_material->shader()->id() * 0x9e3779b97f4a7c15ull;
+    auto mix = [&key](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 0x100000001b3ull;
+    };
+    mix(&fs.direction, sizeof(fs.direction));
+    mix(&fs.color, sizeof(fs.color));
+    mix(&fs.present, sizeof(fs.present));
+    mix(&env.background_energy, sizeof(env.background_energy));
+    for (const auto& [name, loc] : p->user)
+        if (auto v = env.sky_material->parameter(name)) mix(&v->v, sizeof(v->v));
+    const bool timed = env.sky_material->shader()->code().find("TIME") != std::string::npos;
+    if (_pano_drawn && key == _pano_key && (!timed || std::fabs(_time - _pano_time) < 0.25)) {
+        _pano_valid = true;
+        return;
+    }
+    _pano_key = key;
+    _pano_time = _time;
+    _pano_drawn = true;
     glBindFramebuffer(GL_FRAMEBUFFER, _pano_fbo);
     glViewport(0, 0, PANORAMA_W, PANORAMA_H);
     glDisable(GL_DEPTH_TEST);
@@ -648,6 +769,16 @@ void GlRenderer::upload_instances(const std::vector<DrawItem>& items) {
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) *d++ = it.normal_matrix[c][r];
         for (int k = 0; k < 4; ++k) *d++ = it.color[k];
+        // Only the lights that can reach the object, so the shader loops over those alone.
+        uint32_t count = 0, packs[2] = {0, 0};
+        for (uint32_t i = 0; i < it.light_count; ++i)
+            if (it.light_mask & (1u << i)) {
+                packs[count / 4] |= i << (3 * (count % 4));
+                ++count;
+            }
+        *d++ = float(count);
+        *d++ = float(packs[0]);
+        *d++ = float(packs[1]);
     }
     glBindBuffer(GL_ARRAY_BUFFER, _instance_vbo);
     const size_t bytes = _instance_data.size() * sizeof(float);
@@ -679,6 +810,9 @@ void GlRenderer::bind_instances(size_t first_item) {
     glEnableVertexAttribArray(10);
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + 21 * sizeof(float)));
     glVertexAttribDivisor(10, 1);
+    glEnableVertexAttribArray(11);
+    glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, (void*)(base + 25 * sizeof(float)));
+    glVertexAttribDivisor(11, 1);
 }
 
 uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* depth_test,
@@ -694,7 +828,10 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
     if (!m || m->is_standard()) {
         const auto* sm = m ? static_cast<const StandardMaterial3D*>(m) : &_default_material;
         unshaded = sm->shading == ShadingMode::Unshaded;
-        if (sm->albedo_texture) bits |= V_ALBEDO_TEX;
+        if (sm->albedo_texture) {
+            bits |= V_ALBEDO_TEX;
+            if (soft_aniso(*sm)) bits |= V_SOFT_ANISO;
+        }
         if (sm->vertex_color_use_as_albedo) bits |= V_VERTEX_COLOR;
         if (sm->uv1_triplanar)
             bits |= V_TRIPLANAR | (sm->uv1_world_triplanar ? uint32_t(V_TRIPLANAR_WORLD) : 0u);
@@ -803,8 +940,14 @@ void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
         const auto* sm = m ? static_cast<const StandardMaterial3D*>(m) : &_default_material;
         const glm::vec3 a = srgb_to_linear(sm->albedo_color);
         glUniform4f(p.albedo, a.r, a.g, a.b, sm->albedo_color.a);
-        glUniform3fv(p.uv_scale, 1, glm::value_ptr(sm->uv1_scale));
-        glUniform3fv(p.uv_offset, 1, glm::value_ptr(sm->uv1_offset));
+        glm::vec3 uv_scale = sm->uv1_scale, uv_offset = sm->uv1_offset;
+        if (sm->albedo_texture && sm->albedo_texture->is_render_target() && !sm->uv1_triplanar) {
+            // Render targets are stored bottom row first: flip v so the picture stands upright.
+            uv_scale.y = -uv_scale.y;
+            uv_offset.y = 1.0f - uv_offset.y;
+        }
+        glUniform3fv(p.uv_scale, 1, glm::value_ptr(uv_scale));
+        glUniform3fv(p.uv_offset, 1, glm::value_ptr(uv_offset));
         glUniform1f(p.tri_sharp, std::max(sm->uv1_triplanar_sharpness, 0.001f));
         glUniform1f(p.roughness, std::clamp(sm->roughness, 0.0f, 1.0f));
         glUniform1f(p.metallic, std::clamp(sm->metallic, 0.0f, 1.0f));
@@ -815,7 +958,10 @@ void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
         if (sm->albedo_texture) {
             const Texture& t = *sm->albedo_texture;
             glBindTexture(GL_TEXTURE_2D, _dev.texture(t));
-            glBindSampler(0, _dev.sampler(sm->texture_filter.value_or(t.filter()), t.repeat()));
+            // The shader filters anisotropically itself on software rasterisers (see soft_aniso).
+            const TextureFilter f =
+                soft_aniso(*sm) ? TextureFilter::NearestMipmap : sm->texture_filter.value_or(t.filter());
+            glBindSampler(0, _dev.sampler(f, t.repeat()));
         }
         return;
     }
@@ -890,9 +1036,7 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
             glDisable(GL_CULL_FACE);
         else {
             glEnable(GL_CULL_FACE);
-            const bool front = it.material && it.material->is_standard() &&
-                               static_cast<const StandardMaterial3D*>(it.material)->cull == CullMode::Front;
-            glCullFace(front ? GL_FRONT : GL_BACK);
+            glCullFace(it.cull == CullMode::Front ? GL_FRONT : GL_BACK);
         }
         if (depth_test)
             glEnable(GL_DEPTH_TEST);
@@ -905,14 +1049,7 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
             glDisable(GL_BLEND);
         }
         glDepthMask(transparent || it.in_prepass ? GL_FALSE : GL_TRUE);
-        glBindVertexArray(ms.vao);
-        bind_instances(g.first);
-        if (ms.indexed)
-            glDrawElementsInstanced(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr, GLsizei(g.count));
-        else
-            glDrawArraysInstanced(GL_TRIANGLES, 0, ms.count, GLsizei(g.count));
-        ++_stats.draw_calls;
-        _stats.triangles += uint32_t(ms.count / 3) * g.count;
+        draw_run(items, g);
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
@@ -920,10 +1057,92 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
     glEnable(GL_DEPTH_TEST);
 }
 
+PostParams GlRenderer::post_params(const Environment* env) const {
+    PostParams pp;
+    if (!env) return pp;
+    pp.exposure = env->tonemap_exposure;
+    pp.glow = env->glow_enabled;
+    pp.glow_intensity = env->glow_intensity;
+    pp.glow_strength = env->glow_strength;
+    pp.glow_bloom = env->glow_bloom;
+    pp.glow_threshold = env->glow_hdr_threshold;
+    pp.adjust = env->adjustment_enabled;
+    pp.brightness = env->adjustment_brightness;
+    pp.contrast = env->adjustment_contrast;
+    pp.saturation = env->adjustment_saturation;
+    pp.ssao = env->ssao_enabled && !_dev.is_mobile(); // screen-space occlusion is a desktop effect
+    pp.ssao_radius = env->ssao_radius;
+    pp.ssao_intensity = env->ssao_intensity;
+    return pp;
+}
+
+uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* const> extra) {
+    const uint32_t before = _dev.programs_compiled();
+    const RenderScene* scene = view.world ? view.world->find_ext<RenderScene>() : nullptr;
+    build_frame(scene, view.camera, glm::max(view.size, glm::ivec2(1)), _settings, _frame);
+    const Environment* env = _frame.environment;
+    const bool sky =
+        env && env->background == BackgroundMode::Sky && env->sky_material && env->sky_material->shader();
+    const bool pano = sky && env->ambient_light_sky_contribution > 0.0f;
+    // The variant bits a view can take: with and without the off-screen path's linear output when
+    // decals may come and go, with and without the omni and spot lights in view.
+    const bool post = GlPost::wanted(_settings, post_params(env), _dev.is_mobile());
+    std::vector<const Material*> materials(extra.begin(), extra.end());
+    if (scene) {
+        for (const MeshInstance3D* m : scene->meshes()) {
+            if (!m->mesh()) continue;
+            for (size_t i = 0; i < m->mesh()->surface_count(); ++i)
+                materials.push_back(m->active_material(i).get());
+        }
+        for (const CPUParticles3D* ps : scene->particles()) {
+            if (ps->material_override)
+                materials.push_back(ps->material_override.get());
+            else if (ps->mesh)
+                for (size_t i = 0; i < ps->mesh->surface_count(); ++i)
+                    materials.push_back(ps->mesh->surface_material(i).get());
+        }
+    }
+    std::sort(materials.begin(), materials.end());
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    const bool had_lights = !_frame.lights.empty();
+    for (int hdr = 0; hdr < 2; ++hdr) {
+        if (!hdr && post) continue; // always off-screen under these settings
+        _hdr = hdr != 0;
+        _pano_valid = pano;
+        for (const Material* m : materials) {
+            bool double_sided, depth_test, blend;
+            const uint32_t bits = variant_bits(m, &double_sided, &depth_test, &blend);
+            const Shader* user =
+                (m && !m->is_standard()) ? static_cast<const ShaderMaterial*>(m)->shader().get() : nullptr;
+            if (m && !m->is_standard() && !user) continue;
+            scene_program(bits, user);
+            if (!(bits & V_UNSHADED))
+                scene_program(had_lights ? bits & ~uint32_t(V_LIGHTS) : bits | V_LIGHTS, user);
+        }
+        if (sky) sky_program(*env->sky_material->shader(), false, _hdr);
+    }
+    if (pano) sky_program(*env->sky_material->shader(), true);
+    _hdr = false;
+    _pano_valid = false;
+    return _dev.programs_compiled() - before;
+}
+
 void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     const RenderScene* scene = view.world ? view.world->find_ext<RenderScene>() : nullptr;
     const glm::ivec2 size = target ? target->size() : glm::max(_window_size, glm::ivec2(1));
+    // Pass timing: the GPU is waited for at each mark, so the time lands in the pass that caused it.
+    auto clock_mark = std::chrono::steady_clock::now();
+    auto mark = [&](RenderPass pass) {
+        if (!_settings.measure_passes) return;
+        if (pass != RenderPass::FrontEnd) glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        _stats.pass_ms[size_t(pass)] += std::chrono::duration<float, std::milli>(now - clock_mark).count();
+        clock_mark = now;
+    };
+    if (_settings.measure_passes) glFinish();
+    clock_mark = std::chrono::steady_clock::now();
     build_frame(scene, view.camera, size, _settings, _frame);
+    mark(RenderPass::FrontEnd);
     ++_view_stamp;
     _stats.visible_objects += uint32_t(_frame.opaque.size() + _frame.transparent.size());
     _stats.culled_objects += _frame.culled;
@@ -934,33 +1153,38 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     if (_frame.sun.shadows && _depth.id) shadow_pass();
     _pano_valid = false;
     if (sky && env->ambient_light_sky_contribution > 0.0f && view.camera) panorama_pass(*env);
+    mark(RenderPass::Shadows);
 
     bind_target(target);
     GLint out_fbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &out_fbo);
-    PostParams pp;
-    if (env) {
-        pp.exposure = env->tonemap_exposure;
-        pp.glow = env->glow_enabled;
-        pp.glow_intensity = env->glow_intensity;
-        pp.glow_strength = env->glow_strength;
-        pp.glow_bloom = env->glow_bloom;
-        pp.glow_threshold = env->glow_hdr_threshold;
-        pp.adjust = env->adjustment_enabled;
-        pp.brightness = env->adjustment_brightness;
-        pp.contrast = env->adjustment_contrast;
-        pp.saturation = env->adjustment_saturation;
-    }
+    const bool mobile = _dev.is_mobile();
+    const PostParams pp = post_params(env);
     // Decals need a depth they can copy, which the off-screen path guarantees.
-    _hdr = view.camera && (GlPost::wanted(_settings, pp) || !_frame.decals.empty());
+    _hdr = view.camera && (GlPost::wanted(_settings, pp, mobile) || !_frame.decals.empty());
     glm::ivec2 scene_size = size;
     if (_hdr) scene_size = _post.begin(size, _settings, pp.glow);
+    const bool taa = _hdr && GlPost::taa_on(_settings, mobile);
+    TaaView taa_view;
+    if (taa) {
+        // Sub-pixel jitter of the projection; the history is kept per output.
+        taa_view.key = target;
+        taa_view.view_projection = _frame.camera.view_projection;
+        const glm::vec2 j = _post.next_jitter(target) * 2.0f / glm::vec2(scene_size);
+        glm::mat4 jitter(1.0f);
+        jitter[3] = glm::vec4(j.x, j.y, 0.0f, 1.0f);
+        _frame.camera.projection = jitter * _frame.camera.projection;
+        _frame.camera.view_projection = _frame.camera.projection * _frame.camera.view;
+    }
     glDisable(GL_SCISSOR_TEST);
     Color clear = _settings.clear_color;
     if (env && env->background == BackgroundMode::Color)
         clear = env->background_color * env->background_energy;
     if (env && env->background == BackgroundMode::Transparent) clear = Color(0, 0, 0, 0);
-    if (target && target->transparent_background && !sky) clear.a = 0.0f;
+    // A transparent target shows only what is drawn into it: no background, not even the sky
+    // (a view model drawn from the world's own sky-lit scene).
+    const bool see_through = target && target->transparent_background;
+    if (see_through) clear = Color(0, 0, 0, 0);
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
@@ -968,17 +1192,27 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!view.camera) return;
     depth_prepass();
+    mark(RenderPass::Prepass);
     glDepthFunc(GL_LEQUAL);
     draw_items(_frame.opaque, &_frame.opaque_groups, false);
-    decal_pass(scene_size);
-    if (sky) draw_sky(*env);
+    mark(RenderPass::Opaque);
+    GLuint depth_copy = 0;
+    if (_hdr && (!_frame.decals.empty() || pp.ssao || taa)) depth_copy = copy_scene_depth(scene_size);
+    decal_pass(scene_size, depth_copy);
+    if (pp.ssao) _stats.draw_calls += _post.apply_ssao(depth_copy, _frame.camera.projection, pp);
+    if (sky && !see_through) draw_sky(*env);
+    mark(RenderPass::Effects);
     draw_items(_frame.transparent, nullptr, true);
     glBindSampler(0, 0);
+    mark(RenderPass::Transparent);
     if (_hdr) {
-        const uint32_t calls = _post.end(GLuint(out_fbo), _settings, pp);
+        taa_view.depth = depth_copy;
+        const uint32_t calls = _post.end(GLuint(out_fbo), _settings, pp, taa ? &taa_view : nullptr);
         _stats.draw_calls += calls;
         _hdr = false;
     }
+    mark(RenderPass::Post);
+    _stats.programs_compiled = _dev.programs_compiled() - _compiled_at_frame_start;
 }
 
 } // namespace

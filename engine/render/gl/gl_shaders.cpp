@@ -51,6 +51,7 @@ in vec3 a_nrm0;
 in vec3 a_nrm1;
 in vec3 a_nrm2;
 in vec4 a_tint;
+in vec3 a_lights; // count, indices 0..3 and 4..7 (3 bits each)
 uniform mat4 u_view_proj;
 uniform mat4 u_view;
 uniform vec3 u_uv_scale;
@@ -64,6 +65,9 @@ out vec2 v_uv;
 out vec4 v_color;
 out float v_view_depth;
 out vec4 v_tint;
+#ifdef LIGHTS
+flat out ivec3 v_lights;
+#endif
 )";
     s += "#ifdef SHADER_MATERIAL\n";
     s += k_scene_builtins;
@@ -71,6 +75,9 @@ out vec4 v_tint;
     s += "\n#endif\n";
     s += R"(
 void main() {
+#ifdef LIGHTS
+    v_lights = ivec3(a_lights + 0.5);
+#endif
     vec3 pos = a_position;
     vec3 nrm = a_normal;
 #if defined(SHADER_MATERIAL) && defined(SHADER_VERTEX)
@@ -110,6 +117,9 @@ in vec2 v_uv;
 in vec4 v_color;
 in float v_view_depth;
 in vec4 v_tint;
+#ifdef LIGHTS
+flat in ivec3 v_lights;
+#endif
 out vec4 frag_color;
 
 uniform vec4 u_albedo;         // linear rgb, alpha
@@ -151,21 +161,49 @@ uniform float u_exposure;
     s += user;
     s += "\n#endif\n";
     s += R"(
+// A texture lookup with explicit gradients; SOFT_ANISO filters it 2x anisotropically by hand:
+// two probes along the footprint's long axis, each with half its length.
+vec4 albedo_lookup(vec2 uv, vec2 dx, vec2 dy) {
+#ifdef SOFT_ANISO
+    float lx = dot(dx, dx), ly = dot(dy, dy);
+    vec2 major = lx > ly ? dx : dy;
+    vec2 minor = lx > ly ? dy : dx;
+    vec2 half_major = major * 0.5;
+    return 0.5 * (textureGrad(u_albedo_tex, uv - half_major * 0.5, half_major, minor) +
+                  textureGrad(u_albedo_tex, uv + half_major * 0.5, half_major, minor));
+#else
+    return textureGrad(u_albedo_tex, uv, dx, dy);
+#endif
+}
+
 #ifdef TRIPLANAR
 // q = p * scale + offset, q.y negated; along x: (q.z, q.y), along y: (q.x, -q.z), along z: (q.x, q.y).
+// The two planes that face the normal most are sampled and blended by |n|^sharpness; the third is
+// left out (it only shows near corners of soft blends). Branch-free: software rasterisers run both
+// sides of a per-pixel branch anyway.
 vec4 triplanar_texture(vec3 p, vec3 n) {
     vec3 q = p * u_uv_scale + u_uv_offset;
     q.y = -q.y;
     vec2 ux = vec2(q.z, q.y), uy = vec2(q.x, -q.z), uz = vec2(q.x, q.y);
     vec3 w = pow(abs(n), vec3(u_tri_sharpness));
-    w /= max(w.x + w.y + w.z, 1e-20);
-    // Gradients are taken outside the branches so mipmapped lookups stay well defined.
+    // Dominant axis (ties go to x, then y) and the runner-up.
+    vec3 a = abs(n);
+    float mx = step(a.y, a.x) * step(a.z, a.x);
+    float my = (1.0 - mx) * step(a.z, a.y);
+    vec3 m1 = vec3(mx, my, 1.0 - mx - my);
+    vec3 rest = (1.0 - m1) * (a + 1.0);  // the other two, shifted above zero
+    float ry = step(rest.x, rest.y) * step(rest.z, rest.y);
+    float rx = (1.0 - ry) * step(rest.z, rest.x) * (1.0 - m1.x);
+    vec3 m2 = vec3(rx, ry, 0.0);
+    m2.z = (1.0 - m1.z) * (1.0 - rx - ry);
+    // Gradients are taken before selecting so mipmapped lookups stay well defined.
     vec2 dxx = dFdx(ux), dyx = dFdy(ux), dxy = dFdx(uy), dyy = dFdy(uy), dxz = dFdx(uz), dyz = dFdy(uz);
-    vec4 c = vec4(0.0);
-    if (w.x > 0.001) c += textureGrad(u_albedo_tex, ux, dxx, dyx) * w.x;
-    if (w.y > 0.001) c += textureGrad(u_albedo_tex, uy, dxy, dyy) * w.y;
-    if (w.z > 0.001) c += textureGrad(u_albedo_tex, uz, dxz, dyz) * w.z;
-    return c / max(w.x * step(0.001, w.x) + w.y * step(0.001, w.y) + w.z * step(0.001, w.z), 1e-6);
+    vec2 u1 = ux * m1.x + uy * m1.y + uz * m1.z;
+    vec2 u2 = ux * m2.x + uy * m2.y + uz * m2.z;
+    vec4 c1 = albedo_lookup(u1, dxx * m1.x + dxy * m1.y + dxz * m1.z, dyx * m1.x + dyy * m1.y + dyz * m1.z);
+    vec4 c2 = albedo_lookup(u2, dxx * m2.x + dxy * m2.y + dxz * m2.z, dyx * m2.x + dyy * m2.y + dyz * m2.z);
+    float w1 = dot(w, m1), w2 = dot(w, m2);
+    return mix(c1, c2, w2 / max(w1 + w2, 1e-20));
 }
 #endif
 
@@ -190,10 +228,10 @@ float sun_shadow(vec3 wp, vec3 n, float depth) {
     vec2 k = u_shadow_texel * max(u_shadow_params.y, 0.0);
     float sh;
 #if defined(PCF_MEDIUM)
-    sh = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) sh += shadow_tap(uv + vec2(float(x), float(y)) * k * 1.5, z, rect);
-    sh /= 9.0;
+    // Five bilinear comparisons (centre and four diagonals): a smooth footprint of about 4.5 texels.
+    sh = (shadow_tap(uv, z, rect) * 2.0 + shadow_tap(uv + vec2(-1.25, -1.25) * k, z, rect) +
+          shadow_tap(uv + vec2(1.25, -1.25) * k, z, rect) + shadow_tap(uv + vec2(-1.25, 1.25) * k, z, rect) +
+          shadow_tap(uv + vec2(1.25, 1.25) * k, z, rect)) / 6.0;
 #elif defined(PCF_LOW)
     sh = (shadow_tap(uv + vec2(-0.5, -0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, -0.5) * k, z, rect) +
           shadow_tap(uv + vec2(-0.5, 0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, 0.5) * k, z, rect)) * 0.25;
@@ -230,7 +268,11 @@ void main() {
     vec4 t = triplanar_texture(v_obj_pos, normalize(v_obj_normal));
 #endif
 #else
+#ifdef SOFT_ANISO
+    vec4 t = albedo_lookup(v_uv, dFdx(v_uv), dFdy(v_uv));
+#else
     vec4 t = texture(u_albedo_tex, v_uv);
+#endif
 #endif
     albedo *= srgb_to_linear(t.rgb);
     alpha *= t.a;
@@ -284,8 +326,11 @@ void main() {
     color += light_surface(u_sun_dir, u_sun_color * sh, N, V, diffuse, spec, shininess, spec_weight);
 #endif
 #ifdef LIGHTS
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_light_count) break;
+    // Only the lights that reach this object (the loop ends with the shortest list it can).
+    for (int k = 0; k < 8; ++k) {
+        if (k >= v_lights.x) break;
+        int i = ((k < 4 ? v_lights.y : v_lights.z) >> (3 * (k & 3))) & 7;
+        if (i >= u_light_count) continue;
         vec3 d = u_light_pos_range[i].xyz - v_world_pos;
         float dist = length(d);
         float range = u_light_pos_range[i].w;

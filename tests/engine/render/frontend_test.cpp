@@ -189,6 +189,63 @@ TEST(Frontend, SunShadowsCascadesAndEnergyZeroCostsNothing) {
     EXPECT_TRUE(w.frame.casters[0].empty());
 }
 
+TEST(Frontend, ShadowCacheKeysHoldWhileStillAndMovingCastersAreSetApart) {
+    World w;
+    w.add({0, 0, -5});
+    auto* mover = w.add({2, 0, -6});
+    auto* sun = w.tree.root()->add_new<DirectionalLight3D>();
+    sun->set_basis(basis_looking_at({0.3f, -1, 0.2f}));
+    sun->shadow_enabled = true;
+    sun->shadow_mode = DirectionalShadowMode::Orthogonal;
+    sun->shadow_max_distance = 40;
+    w.build();
+    const uint64_t key = w.frame.static_caster_key[0];
+    EXPECT_EQ(w.frame.casters[0].size(), 2u);
+    EXPECT_TRUE(w.frame.dynamic_casters[0].empty());
+    w.build();
+    EXPECT_EQ(w.frame.static_caster_key[0], key) << "nothing moved: the cached depth stays valid";
+    // A small camera step keeps the cascade where it was.
+    w.camera->set_position({0.05f, 0, 0});
+    w.build();
+    EXPECT_EQ(w.frame.static_caster_key[0], key);
+    // A moving caster leaves the cached set and is drawn on its own each frame.
+    mover->set_position({2.5f, 0, -6});
+    w.build();
+    EXPECT_EQ(w.frame.casters[0].size(), 1u);
+    EXPECT_EQ(w.frame.dynamic_casters[0].size(), 1u);
+    const uint64_t without = w.frame.static_caster_key[0];
+    EXPECT_NE(without, key);
+    for (uint64_t f = 0; f < SHADOW_DYNAMIC_FRAMES; ++f) w.build();
+    EXPECT_EQ(w.frame.casters[0].size(), 2u) << "standing still again, it rejoins the cached set";
+    EXPECT_NE(w.frame.static_caster_key[0], without);
+    // Growing a still caster's mesh changes what the cache holds.
+    const uint64_t settled = w.frame.static_caster_key[0];
+    w.box->set_size({1, 3, 1});
+    w.build();
+    EXPECT_NE(w.frame.static_caster_key[0], settled);
+}
+
+TEST(Frontend, ObjectsKeepTheSharedLightSetButMarkWhichLightsReachThem) {
+    World w;
+    auto* near_a = w.add({-3, 0, -6});
+    auto* near_b = w.add({3, 0, -6});
+    auto* l = w.tree.root()->add_new<OmniLight3D>();
+    l->range = 2.0f;
+    l->set_position({-3, 1.2f, -6});
+    auto* l2 = w.tree.root()->add_new<OmniLight3D>();
+    l2->range = 2.0f;
+    l2->set_position({3, 1.2f, -6});
+    w.build();
+    ASSERT_EQ(w.frame.opaque.size(), 2u);
+    ASSERT_EQ(w.frame.opaque_groups.size(), 1u) << "one state: both lights for both boxes";
+    for (const DrawItem& it : w.frame.opaque) {
+        EXPECT_EQ(it.light_count, 2);
+        // Only the light beside it reaches it.
+        const int own = it.node == near_a ? 0 : 1;
+        EXPECT_EQ(it.light_mask, uint8_t(1u << own)) << (it.node == near_b ? "right box" : "left box");
+    }
+}
+
 TEST(Frontend, RenderFrameDrawsLayersInAscendingOrder) {
     // Draw order is only visible in the GL backend; here each layer's batches are counted once.
     World w;
@@ -231,6 +288,32 @@ TEST(Frontend, BillboardsFaceTheCameraKeepingScaleAndRoll) {
     EXPECT_NEAR(glm::dot(glm::normalize(b[0]), glm::normalize(cam_x)), std::cos(0.5f), 1e-4f);
 }
 
+TEST(Frontend, VerticalBillboardsTurnAboutTheUpAxisOnly) {
+    World w;
+    auto bb = StandardMaterial3D::create();
+    bb->billboard = BillboardMode::FixedY;
+    auto* m = w.tree.root()->add_new<MeshInstance3D>();
+    m->set_mesh(QuadMesh::create());
+    m->set_material_override(bb);
+    m->set_position({0, 0, -5});
+    // Camera yawed and pitched down: the quad follows the yaw, stays upright.
+    struct Case {
+        float pitch, yaw;
+    };
+    for (const Case c : {Case{-0.6f, 0.4f}, Case{0.5f, -1.0f}, Case{-1.5707f, 0.7f}}) {
+        w.camera->set_rotation({c.pitch, c.yaw, 0});
+        w.camera->set_position(glm::vec3(0, 0, -5) + w.camera->global_transform().basis[2] * 5.0f);
+        w.build();
+        ASSERT_EQ(w.frame.opaque.size(), 1u);
+        const glm::mat3 b(w.frame.opaque[0].model);
+        EXPECT_NEAR(glm::normalize(b[1]).y, 1.0f, 1e-4f) << "upright at pitch " << c.pitch;
+        EXPECT_NEAR(b[2].y, 0.0f, 1e-4f);
+        // Its face points back along the camera's heading.
+        const glm::vec3 heading(std::sin(c.yaw), 0, std::cos(c.yaw));
+        EXPECT_NEAR(glm::dot(glm::normalize(b[2]), heading), 1.0f, 1e-3f) << "at pitch " << c.pitch;
+    }
+}
+
 TEST(Frontend, SubViewportsDrawBeforeTheMainViewAndHonourTheirUpdateMode) {
     World w;
     w.add({0, 0, -5});
@@ -239,6 +322,10 @@ TEST(Frontend, SubViewportsDrawBeforeTheMainViewAndHonourTheirUpdateMode) {
     auto* cam = sub->add_new<Camera3D>();
     EXPECT_EQ(sub->current_camera(), cam) << "its own current camera";
     EXPECT_EQ(w.tree.root()->current_camera(), w.camera);
+    // Sound sources below it hear through its camera (the listener is the viewport's camera).
+    auto* source = sub->add_new<Node3D>();
+    EXPECT_EQ(source->viewport()->current_camera(), cam);
+    EXPECT_EQ(w.tree.root()->add_new<Node3D>()->viewport()->current_camera(), w.camera);
     EXPECT_EQ(sub->world_3d(), w.tree.root()->world_3d()) << "shares the world by default";
     EXPECT_EQ(sub->texture()->width(), 64);
     sub->update_mode = SubViewportUpdate::Once;

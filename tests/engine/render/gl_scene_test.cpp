@@ -7,6 +7,7 @@
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
+#include "engine/render/render_frontend.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 #include "gl_test_util.h"
@@ -310,6 +311,162 @@ TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnTheCanvas) {
     const glm::ivec2 red_px = s.project({-5, 0, 3});
     const Rgb red = sample(*img, red_px.x, red_px.y);
     EXPECT_GT(red.r, red.g + 0.15f);
+}
+
+TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnA3DMaterial) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    // The sub-view sees sky above and floor below; a screen in the world shows it.
+    auto* sub = s.tree.root()->add_new<SubViewport>();
+    sub->set_size({160, 90});
+    auto* cam = sub->add_new<Camera3D>();
+    cam->set_position({0, 2, 12});
+    cam->look_at({0, 2, 0});
+    auto mat = StandardMaterial3D::create();
+    mat->shading = ShadingMode::Unshaded;
+    mat->fog_disabled = true;
+    mat->albedo_texture = sub->texture();
+    auto quad = QuadMesh::create();
+    quad->set_size({4.0f, 2.25f});
+    auto* screen = s.tree.root()->add_new<MeshInstance3D>();
+    screen->set_mesh(quad);
+    screen->set_material_override(mat);
+    screen->set_cast_shadow(false);
+    screen->set_position({0, 2.5f, 4});
+    auto* r = gl.renderer.get();
+    r->set_window_size({W, H});
+    r->begin_frame();
+    r->render_frame(*s.tree.root(), {});
+    auto img = r->read_pixels(nullptr);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(img->save_png(
+        output_path(std::string("render_subviewport_material_") + profile_name(GetParam()) + ".png")));
+    const glm::ivec2 top = s.project({0, 3.4f, 4}), bottom = s.project({0, 1.5f, 4});
+    const Rgb t = sample(*img, top.x, top.y), b = sample(*img, bottom.x, bottom.y);
+    EXPECT_GT(t.b, t.r + 0.1f) << "sky at the top of the screen";
+    EXPECT_LT(b.b, b.r + 0.15f) << "floor at its bottom";
+}
+
+TEST_P(GlSceneTest, TransparentSubViewportKeepsOnlyWhatItDraws) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s; // its world has a sky: the transparent view must not show it
+    auto* sub = s.tree.root()->add_new<SubViewport>();
+    sub->set_size({160, 90});
+    sub->set_transparent_background(true);
+    auto* cam = sub->add_new<Camera3D>();
+    cam->set_position({-4, 1, 0});
+    cam->look_at({-4, 1, -4}); // the near brick box fills the middle, sky above
+    auto* r = gl.renderer.get();
+    struct Case {
+        const char* name;
+        float scale;
+        bool post;
+    };
+    for (const Case c : {Case{"direct", 1.0f, false}, Case{"post", 0.5f, true}}) {
+        SCOPED_TRACE(c.name);
+        r->settings().render_scale = c.scale;
+        r->settings().fxaa = c.post;
+        s.env->glow_enabled = c.post;
+        r->begin_frame();
+        r->render_viewport(*sub, sub->render_target().get());
+        auto img = r->read_pixels(sub->render_target().get());
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(img->save_png(output_path(std::string("render_transparent_sub_") + c.name + "_" +
+                                              profile_name(GetParam()) + ".png")));
+        EXPECT_LT(img->get_pixel(80, 4).a, 0.02f) << "no sky behind";
+        EXPECT_GT(img->get_pixel(80, 45).a, 0.98f) << "the box is opaque";
+    }
+}
+
+TEST_P(GlSceneTest, CachedShadowsMatchFreshOnesWhileCastersAndCameraMove) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    auto* r = gl.renderer.get();
+    r->settings().shadows_enabled = true;
+    // A second renderer on the same context that never caches: the reference for each frame.
+    auto fresh = Renderer::create_gl(GetParam());
+    ASSERT_TRUE(fresh);
+    fresh->settings().shadows_enabled = true;
+    fresh->settings().shadow_cache = false;
+    RenderTarget target({W, H}), reference({W, H});
+    auto* mover = add_box(s.tree.root(), {1, 2, 1}, {-1, 1, -1}, nullptr);
+    int worst = 0;
+    for (int f = 0; f < 8; ++f) {
+        // Frames 2..5 move a caster; frames 6..7 turn the camera a little; the rest stand still.
+        if (f >= 2 && f <= 5) mover->set_position({-1.0f + 0.4f * float(f), 1, -1});
+        if (f >= 6) s.camera->look_at({0.2f * float(f - 5), 1, 0});
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+        fresh->begin_frame();
+        fresh->render_viewport(*s.tree.root(), &reference);
+        auto a = r->read_pixels(&target), b = fresh->read_pixels(&reference);
+        ASSERT_TRUE(a && b);
+        int changed = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (a->get_pixel_rgba8(x, y) != b->get_pixel_rgba8(x, y)) ++changed;
+        worst = std::max(worst, changed);
+        if (f == 4) {
+            EXPECT_TRUE(a->save_png(
+                output_path(std::string("render_shadow_cache_") + profile_name(GetParam()) + ".png")));
+        }
+    }
+    EXPECT_EQ(worst, 0) << "every frame matches the uncached renderer";
+    // Once the mover has stood still a while it joins the cached casters: still frames then
+    // redraw no caster at all.
+    for (uint64_t f = 0; f <= SHADOW_DYNAMIC_FRAMES; ++f) {
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+    }
+    r->begin_frame();
+    r->render_viewport(*s.tree.root(), &target);
+    EXPECT_EQ(r->stats().shadow_draw_calls, 0u);
+    fresh->begin_frame();
+    fresh->render_viewport(*s.tree.root(), &reference);
+    auto a = r->read_pixels(&target), b = fresh->read_pixels(&reference);
+    EXPECT_EQ(a->data().size(), b->data().size());
+    EXPECT_TRUE(std::equal(a->data().begin(), a->data().end(), b->data().begin()));
+}
+
+TEST_P(GlSceneTest, WarmedUpMaterialsBuildNothingWhenFirstDrawn) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    auto* r = gl.renderer.get();
+    r->settings().shadows_enabled = true;
+    RenderTarget target({W, H});
+    auto draw = [&] {
+        r->begin_frame();
+        r->render_viewport(*s.tree.root(), &target);
+        return r->stats().programs_compiled;
+    };
+    // Materials that only appear later: a glowing pickup and a see-through effect.
+    auto pickup = StandardMaterial3D::create();
+    pickup->shading = ShadingMode::Unshaded;
+    pickup->emission_enabled = true;
+    pickup->emission = Color(0.2f, 1, 0.4f);
+    auto glass = StandardMaterial3D::create();
+    glass->transparency = Transparency::AlphaBlend;
+    glass->albedo_color = Color(0.5f, 0.7f, 1, 0.4f);
+    glass->cull = CullMode::Disabled;
+    const Material* later[] = {pickup.get(), glass.get()};
+    EXPECT_GT(r->warm_up(*s.tree.root(), later), 0u);
+    EXPECT_EQ(draw(), 0u) << "the scene's own materials were built ahead";
+    add_box(s.tree.root(), {1, 1, 1}, {1, 0.5f, 2}, pickup);
+    add_box(s.tree.root(), {1, 1, 1}, {-1, 0.5f, 2}, glass);
+    EXPECT_EQ(draw(), 0u) << "so were the ones named for later";
+    // The omni and spot lights leave the view: the variant without lights was built too.
+    s.camera->look_at({0, 1, -50});
+    EXPECT_EQ(draw(), 0u);
+    // A look nobody warmed up is built on first sight (the counter works).
+    auto painted = StandardMaterial3D::create();
+    painted->vertex_color_use_as_albedo = true;
+    add_box(s.tree.root(), {1, 1, 1}, {0, 0.5f, -10}, painted);
+    EXPECT_GT(draw(), 0u);
+    EXPECT_EQ(draw(), 0u) << "and kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GlSceneTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),

@@ -1,0 +1,287 @@
+// Post effects, anti-aliasing and upscaling, each against a reference frame drawn without it: the
+// pixels change where the effect should act, and an effect switched off again leaves the frame
+// as it was. PNGs land in ORVEL_TEST_OUTPUT_DIR.
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/scene/scene_tree.h"
+#include "gl_test_util.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace render_test;
+
+namespace {
+
+constexpr int W = 320, H = 180;
+
+std::shared_ptr<StandardMaterial3D> flat(Color c) {
+    auto m = StandardMaterial3D::create();
+    m->albedo_color = c;
+    m->roughness = 1.0f;
+    return m;
+}
+
+// A floor, a back wall and a box standing in the corner; a white block with a hard slanted edge
+// against a dark wall for the anti-aliasing checks.
+struct EffectScene {
+    SceneTree tree;
+    Camera3D* camera = nullptr;
+    std::shared_ptr<Environment> env = Environment::create();
+
+    EffectScene() {
+        tree.root()->set_size({W, H});
+        Node* root = tree.root();
+        auto add = [&](glm::vec3 size, glm::vec3 pos, std::shared_ptr<Material> m) {
+            auto* mi = root->add_new<MeshInstance3D>();
+            mi->set_mesh(BoxMesh::create(size));
+            mi->set_material_override(std::move(m));
+            mi->set_position(pos);
+            return mi;
+        };
+        add({20, 1, 20}, {0, -0.5f, 0}, flat(Color(0.8f, 0.8f, 0.8f)));
+        add({20, 6, 1}, {0, 3, -4.5f}, flat(Color(0.15f, 0.15f, 0.18f)));
+        add({1.5f, 1.5f, 1.5f}, {-2.5f, 0.75f, -3.2f}, flat(Color(0.7f, 0.7f, 0.75f)));
+        auto* block = add({1.5f, 2.5f, 0.5f}, {2.0f, 1.8f, -3.7f}, flat(Color(1, 1, 1)));
+        block->set_rotation({0, 0, 0.35f});
+        auto* sun = root->add_new<DirectionalLight3D>();
+        sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(0.3f, -1.0f, -0.4f))));
+        sun->energy = 0.6f;
+        env->background = BackgroundMode::Color;
+        env->background_color = Color(0.2f, 0.3f, 0.5f);
+        env->ambient_light_color = Color(0.7f, 0.7f, 0.7f);
+        env->ambient_light_energy = 1.0f;
+        root->add_new<WorldEnvironment>()->set_environment(env);
+        camera = root->add_new<Camera3D>();
+        camera->fov = 60;
+        camera->set_position({0, 2.2f, 3.5f});
+        camera->look_at({0, 1.0f, -3.5f});
+        camera->make_current();
+    }
+
+    glm::ivec2 project(glm::vec3 p) const {
+        const glm::mat4 vp = camera->projection_matrix(float(W) / float(H)) *
+                             camera->view_transform().orthonormal_inverse().to_mat4();
+        const glm::vec4 c = vp * glm::vec4(p, 1);
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        return {int((ndc.x * 0.5f + 0.5f) * W), int((0.5f - ndc.y * 0.5f) * H)};
+    }
+};
+
+struct Diff {
+    float max = 0.0f; // largest channel difference, 0..1
+    int changed = 0;  // pixels with a channel more than 4/255 apart
+};
+
+Diff diff(const Image& a, const Image& b) {
+    Diff d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Color p = a.get_pixel(x, y), q = b.get_pixel(x, y);
+            const float m = std::max({std::fabs(p.r - q.r), std::fabs(p.g - q.g), std::fabs(p.b - q.b)});
+            d.max = std::max(d.max, m);
+            if (m > 4.5f / 255.0f) ++d.changed;
+        }
+    return d;
+}
+
+// Largest luma step between horizontal neighbours along row y, x in [x0, x1).
+float sharpest_step(const Image& img, int y, int x0, int x1) {
+    float best = 0.0f;
+    for (int x = x0; x + 1 < x1; ++x) {
+        const Color a = img.get_pixel(x, y), b = img.get_pixel(x + 1, y);
+        best = std::max(best, std::fabs(luma({a.r, a.g, a.b}) - luma({b.r, b.g, b.b})));
+    }
+    return best;
+}
+
+// Pixels on the block's slanted edge that are neither wall nor block: the anti-aliased ramp.
+int ramp_pixels(const Image& img, glm::ivec2 lo, glm::ivec2 hi) {
+    int n = 0;
+    for (int y = lo.y; y < hi.y; ++y)
+        for (int x = lo.x; x < hi.x; ++x) {
+            const Color c = img.get_pixel(x, y);
+            const float l = luma({c.r, c.g, c.b});
+            if (l > 0.3f && l < 0.75f) ++n;
+        }
+    return n;
+}
+
+class GlEffectsTest : public ::testing::TestWithParam<GlProfile> {
+protected:
+    void SetUp() override {
+        if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+        r = gl.renderer.get();
+        r->settings().shadows_enabled = false;
+    }
+    std::shared_ptr<Image> render(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            r->begin_frame();
+            r->render_viewport(*s.tree.root(), &target);
+        }
+        return r->read_pixels(&target);
+    }
+    void save(const Image& img, const std::string& name) {
+        EXPECT_TRUE(
+            img.save_png(output_path("render_effect_" + name + "_" + profile_name(GetParam()) + ".png")));
+    }
+    bool desktop() const { return GetParam() == GlProfile::Desktop; }
+
+    GlFixture gl;
+    Renderer* r = nullptr;
+    EffectScene s;
+    RenderTarget target{{W, H}};
+};
+
+TEST_P(GlEffectsTest, EachEffectSwitchedOffAgainLeavesTheFrameAsItWas) {
+    auto reference = render();
+    ASSERT_TRUE(reference);
+    save(*reference, "reference");
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"ssao", [&](bool on) { s.env->ssao_enabled = on; }},
+        {"taa", [&](bool on) { r->settings().taa = on; }},
+        {"fsr",
+         [&](bool on) {
+             r->settings().scale_filter = on ? ScaleFilter::Fsr : ScaleFilter::Bilinear;
+             r->settings().render_scale = on ? 0.5f : 1.0f;
+         }},
+        {"glow",
+         [&](bool on) {
+             s.env->glow_enabled = on;
+             s.env->glow_bloom = on ? 0.5f : 0.0f; // every light glows a little, not only bright light
+         }},
+        {"exposure", [&](bool on) { s.env->tonemap_exposure = on ? 1.6f : 1.0f; }},
+        {"volumetric fog", [&](bool on) { s.env->volumetric_fog_enabled = on; }},
+        {"msaa", [&](bool on) { r->settings().msaa = on ? 4 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(true);
+        auto on = render(3);
+        c.set(false);
+        auto off = render();
+        ASSERT_TRUE(on && off);
+        const Diff changed = diff(*reference, *on), back = diff(*reference, *off);
+        const bool desktop_only = std::string(c.name) == "ssao" || std::string(c.name) == "taa";
+        if (desktop_only && !desktop())
+            EXPECT_EQ(changed.changed, 0) << "desktop-only effects leave the mobile frame alone";
+        else
+            EXPECT_GT(changed.changed, 20) << "switched on, it shows";
+        EXPECT_LE(back.max, 1.5f / 255.0f) << "switched off, the frame is the reference again";
+    }
+}
+
+TEST_P(GlEffectsTest, SsaoDarkensCreasesAndLeavesOpenFloorAlone) {
+    auto plain = render();
+    s.env->ssao_enabled = true;
+    s.env->ssao_radius = 0.8f;
+    s.env->ssao_intensity = 1.5f;
+    auto occluded = render();
+    ASSERT_TRUE(plain && occluded);
+    save(*occluded, "ssao");
+    const glm::ivec2 crease = s.project({0.0f, 0.0f, -3.85f});  // floor just before the wall
+    const glm::ivec2 corner = s.project({-1.7f, 0.05f, -3.0f}); // beside the box's foot
+    const glm::ivec2 open = s.project({0.0f, 0.0f, 0.5f});      // open floor near the camera
+    const float dc =
+        luma(sample(*plain, crease.x, crease.y, 1)) - luma(sample(*occluded, crease.x, crease.y, 1));
+    const float db =
+        luma(sample(*plain, corner.x, corner.y, 1)) - luma(sample(*occluded, corner.x, corner.y, 1));
+    const float dopen = luma(sample(*plain, open.x, open.y, 2)) - luma(sample(*occluded, open.x, open.y, 2));
+    if (!desktop()) {
+        EXPECT_NEAR(dc, 0.0f, 0.005f) << "no SSAO on the mobile profile";
+        return;
+    }
+    EXPECT_GT(dc, 0.03f) << "the floor-wall crease darkens";
+    EXPECT_GT(db, 0.03f) << "the floor beside the box darkens";
+    EXPECT_NEAR(dopen, 0.0f, 0.02f) << "open floor keeps its light";
+    const Rgb sky_plain = sample(*plain, W / 2, 2), sky_ao = sample(*occluded, W / 2, 2);
+    EXPECT_NEAR(luma(sky_plain), luma(sky_ao), 0.005f) << "the background is never occluded";
+}
+
+TEST_P(GlEffectsTest, TaaSoftensEdgesOverFramesWithoutBlurringFlatAreas) {
+    auto aliased = render();
+    r->settings().taa = true;
+    auto resolved = render(12);
+    ASSERT_TRUE(aliased && resolved);
+    save(*resolved, "taa");
+    // The block's slanted left edge.
+    const glm::ivec2 a = s.project({1.1f, 0.9f, -3.45f}), b = s.project({1.5f, 2.9f, -3.45f});
+    const glm::ivec2 lo = glm::min(a, b) - glm::ivec2(6, 0), hi = glm::max(a, b) + glm::ivec2(6, 0);
+    const int before = ramp_pixels(*aliased, lo, hi), after = ramp_pixels(*resolved, lo, hi);
+    const glm::ivec2 floor_px = s.project({0.0f, 0.0f, 0.5f});
+    const float flat_change = std::fabs(luma(sample(*aliased, floor_px.x, floor_px.y, 2)) -
+                                        luma(sample(*resolved, floor_px.x, floor_px.y, 2)));
+    if (!desktop()) {
+        EXPECT_EQ(diff(*aliased, *resolved).changed, 0) << "no TAA on the mobile profile";
+        return;
+    }
+    EXPECT_GT(after, before + 5) << "the staircase gains in-between shades (" << before << " -> " << after
+                                 << ")";
+    EXPECT_LT(flat_change, 0.01f) << "flat floor is unchanged";
+    // A still scene converges: two more frames change almost nothing.
+    auto later = render(2);
+    EXPECT_LT(diff(*resolved, *later).max, 0.1f);
+}
+
+TEST_P(GlEffectsTest, FsrUpscaleKeepsEdgesCrisperThanBilinearAndSharpnessActsOnEdges) {
+    r->settings().render_scale = 0.5f;
+    r->settings().scale_filter = ScaleFilter::Bilinear;
+    auto bilinear = render();
+    r->settings().scale_filter = ScaleFilter::Fsr;
+    r->settings().sharpness = 0.0f;
+    auto fsr_soft = render();
+    r->settings().sharpness = 1.0f;
+    auto fsr_sharp = render();
+    ASSERT_TRUE(bilinear && fsr_soft && fsr_sharp);
+    save(*bilinear, "bilinear_half");
+    save(*fsr_sharp, "fsr_half");
+    // The wall-floor boundary is horizontal; the block's edges cut rows: compare the steepest
+    // luma step along rows through the block.
+    const glm::ivec2 mid = s.project({2.0f, 1.8f, -3.45f});
+    float step_bilinear = 0, step_fsr = 0;
+    for (int dy = -6; dy <= 6; dy += 3) {
+        step_bilinear += sharpest_step(*bilinear, mid.y + dy, mid.x - 40, mid.x + 40);
+        step_fsr += sharpest_step(*fsr_sharp, mid.y + dy, mid.x - 40, mid.x + 40);
+    }
+    EXPECT_GT(step_fsr, step_bilinear * 1.1f) << "edges come out steeper than bilinear";
+    const Diff sharp_vs_soft = diff(*fsr_soft, *fsr_sharp);
+    EXPECT_GT(sharp_vs_soft.changed, 20) << "the sharpness parameter acts";
+    const glm::ivec2 floor_px = s.project({0.0f, 0.0f, 0.5f});
+    EXPECT_NEAR(luma(sample(*fsr_sharp, floor_px.x, floor_px.y, 2)),
+                luma(sample(*bilinear, floor_px.x, floor_px.y, 2)), 0.02f)
+        << "flat areas keep their shade";
+    // At full scale the upscale step is skipped but the sharpening still runs.
+    r->settings().render_scale = 1.0f;
+    auto full_fsr = render();
+    r->settings().scale_filter = ScaleFilter::Bilinear;
+    auto full_plain = render();
+    EXPECT_GT(diff(*full_plain, *full_fsr).changed, 10);
+}
+
+TEST_P(GlEffectsTest, ExposureScalesLightBeforeDisplay) {
+    auto normal = render();
+    s.env->tonemap_exposure = 0.5f;
+    auto dim = render();
+    ASSERT_TRUE(normal && dim);
+    const glm::ivec2 floor_px = s.project({0.0f, 0.0f, 0.5f});
+    const float l0 = luma(sample(*normal, floor_px.x, floor_px.y, 2)),
+                l1 = luma(sample(*dim, floor_px.x, floor_px.y, 2));
+    EXPECT_LT(l1, l0 - 0.1f);
+    // The same through the off-screen path (scaled view): exposure is applied once, not twice.
+    r->settings().render_scale = 0.99f;
+    auto dim_post = render();
+    EXPECT_NEAR(luma(sample(*dim_post, floor_px.x, floor_px.y, 2)), l1, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GlEffectsTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),
+                         [](const auto& info) { return std::string(profile_name(info.param)); });
+
+} // namespace
