@@ -1,6 +1,7 @@
 // Every combat effect in one small arena, drawn by the GL renderer through the reduced-resolution
 // view at full and half resolution, smooth and sharp, with and without the post shader. The PNGs
 // land in ORVEL_TEST_OUTPUT_DIR as effects_<profile>_<shot>.png.
+#include "engine/core/random.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
@@ -76,6 +77,9 @@ struct Arena {
                                  {0, 0, 1});
         for (int i = 0; i < 4; ++i) Effects::bullet_hole(level, {1.2f + 0.2f * float(i), 0, 1.5f}, {0, 1, 0});
         Effects::stain(level, STAIN, 1.6f, Color(0.35f, 0.02f, 0.02f, 0.9f));
+        // Sparks and smoke draw their directions from the global generator: seeded, the spray is the
+        // same on every run and no spark flies across the pixels the checks read.
+        engine::seed_global(4);
         Effects::sparks(level, HOLE + glm::vec3(0.2f, 0.1f, 0), {0, 0, 1}, Effects::SPARK_COLOR, 24);
         Effects::explosion(level, BLAST, 4.0f);
         for (int i = 0; i < 8; ++i) tree.step(0.01); // the blast a moment in: the fireball still growing
