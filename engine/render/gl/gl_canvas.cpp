@@ -18,30 +18,6 @@ uint8_t unorm8(float v) {
     return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-void set_uniform_value(GLint loc, const ShaderValue& v) {
-    if (loc < 0) return;
-    switch (v.type) {
-    case ShaderValueType::Float:
-        glUniform1f(loc, v.v.x);
-        break;
-    case ShaderValueType::Vec2:
-        glUniform2f(loc, v.v.x, v.v.y);
-        break;
-    case ShaderValueType::Vec3:
-        glUniform3f(loc, v.v.x, v.v.y, v.v.z);
-        break;
-    case ShaderValueType::Vec4:
-        glUniform4f(loc, v.v.x, v.v.y, v.v.z, v.v.w);
-        break;
-    case ShaderValueType::Int:
-    case ShaderValueType::Bool:
-        glUniform1i(loc, int(v.v.x));
-        break;
-    case ShaderValueType::Sampler2D:
-        break;
-    }
-}
-
 } // namespace
 
 GlCanvasRenderer::GlCanvasRenderer(GlDevice& device) : _dev(device) {
@@ -138,7 +114,7 @@ uint32_t GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 size, double ti
         }
         if (b.material && p != &_plain) {
             for (const auto& [name, loc] : p->user) {
-                if (auto v = b.material->parameter(name)) set_uniform_value(loc, *v);
+                if (auto v = b.material->parameter(name)) gl_set_uniform(loc, *v);
             }
         }
         GLuint tex = b.texture ? _dev.texture(*b.texture) : _dev.white_texture();

@@ -16,6 +16,11 @@
 
 namespace engine {
 
+struct ShaderValue;
+
+// Sets a uniform of the current program from a shader parameter (samplers are bound elsewhere).
+void gl_set_uniform(GLint location, const ShaderValue& value);
+
 struct GlMeshSurface {
     GLuint vao = 0;
     GLsizei count = 0; // corners to draw

@@ -77,30 +77,6 @@ struct SkyProgram {
     std::unordered_map<std::string, GLint> user;
 };
 
-void set_shader_value(GLint loc, const ShaderValue& v) {
-    if (loc < 0) return;
-    switch (v.type) {
-    case ShaderValueType::Float:
-        glUniform1f(loc, v.v.x);
-        break;
-    case ShaderValueType::Vec2:
-        glUniform2f(loc, v.v.x, v.v.y);
-        break;
-    case ShaderValueType::Vec3:
-        glUniform3f(loc, v.v.x, v.v.y, v.v.z);
-        break;
-    case ShaderValueType::Vec4:
-        glUniform4f(loc, v.v.x, v.v.y, v.v.z, v.v.w);
-        break;
-    case ShaderValueType::Int:
-    case ShaderValueType::Bool:
-        glUniform1i(loc, int(v.v.x));
-        break;
-    case ShaderValueType::Sampler2D:
-        break;
-    }
-}
-
 class GlRenderer final : public Renderer {
 public:
     explicit GlRenderer(GlProfile profile) : _dev(profile), _canvas(_dev), _post(_dev) {
@@ -709,7 +685,7 @@ void GlRenderer::panorama_pass(const Environment& env) {
     glUniform1f(p->energy, env.background_energy);
     glUniform1f(p->time, float(_time));
     for (const auto& [name, loc] : p->user)
-        if (auto v = env.sky_material->parameter(name)) set_shader_value(loc, *v);
+        if (auto v = env.sky_material->parameter(name)) gl_set_uniform(loc, *v);
     glBindVertexArray(_empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++_stats.draw_calls;
@@ -740,7 +716,7 @@ void GlRenderer::draw_sky(const Environment& env) {
     glUniform1f(p->energy, env.background_energy);
     glUniform1f(p->time, float(_time));
     for (const auto& [name, loc] : p->user)
-        if (auto v = env.sky_material->parameter(name)) set_shader_value(loc, *v);
+        if (auto v = env.sky_material->parameter(name)) gl_set_uniform(loc, *v);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -981,7 +957,7 @@ void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
                 ++unit;
                 continue;
             }
-            if (auto v = shm->parameter(u.name)) set_shader_value(it->second, *v);
+            if (auto v = shm->parameter(u.name)) gl_set_uniform(it->second, *v);
         }
     glActiveTexture(GL_TEXTURE0);
 }
