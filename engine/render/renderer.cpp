@@ -21,6 +21,7 @@ void Renderer::render_viewport(Viewport& vp, RenderTarget* target) {
     v.world = vp.world_3d();
     v.camera = dynamic_cast<const Camera3D*>(vp.current_camera());
     v.size = target ? target->size() : vp.size();
+    if (const auto* sub = dynamic_cast<const SubViewport*>(&vp)) v.antialiasing = &sub->antialiasing;
     render_view(v, target);
 }
 
@@ -29,6 +30,7 @@ uint32_t Renderer::warm_up(Viewport& vp, std::span<const Material* const> extra)
     v.world = vp.world_3d();
     v.camera = dynamic_cast<const Camera3D*>(vp.current_camera());
     v.size = vp.size();
+    if (const auto* sub = dynamic_cast<const SubViewport*>(&vp)) v.antialiasing = &sub->antialiasing;
     return warm_up(v, extra);
 }
 

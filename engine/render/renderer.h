@@ -88,11 +88,19 @@ struct FrameStats {
     float pass_ms[size_t(RenderPass::Count)] = {}; // with RenderSettings::measure_passes
 };
 
+// Anti-aliasing of a view that is not the window's own (a sub-viewport): these replace the
+// settings' MSAA and FXAA, and the window's render scale, upscaler and TAA do not apply.
+struct ViewAntialiasing {
+    int msaa = 0;      // 0, 2 or 4 samples
+    bool fxaa = false; // screen-space anti-aliasing after tone mapping
+};
+
 // What to draw for one 3D view when there is no Viewport node (tools, tests).
 struct ViewDesc {
     World3D* world = nullptr;
     const Camera3D* camera = nullptr;
     glm::ivec2 size{1280, 720};
+    const ViewAntialiasing* antialiasing = nullptr; // null: RenderSettings (the window's view)
 };
 
 class Renderer {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/render/render_target.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/viewport.h"
 
 #include <memory>
@@ -32,6 +33,9 @@ public:
     const std::shared_ptr<RenderTarget>& render_target() const { return _target; }
 
     SubViewportUpdate update_mode = SubViewportUpdate::Always;
+    // Its own MSAA and FXAA (off by default, whatever the window uses); drawn at its own size,
+    // without the window's render scale or TAA.
+    ViewAntialiasing antialiasing;
     void set_transparent_background(bool on) { _target->transparent_background = on; }
     bool transparent_background() const { return _target->transparent_background; }
 

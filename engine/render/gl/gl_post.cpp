@@ -381,20 +381,24 @@ GlPost::GlPost(GlDevice& device) : _dev(device) {
     }
 }
 
-GlPost::~GlPost() {
-    GLuint fbos[] = {_scene_fbo, _msaa_fbo};
+void GlPost::release(View& v) {
+    GLuint fbos[] = {v.scene_fbo, v.msaa_fbo};
     glDeleteFramebuffers(2, fbos);
-    glDeleteTextures(1, &_scene_tex);
-    GLuint rbs[] = {_scene_depth, _msaa_color, _msaa_depth};
+    glDeleteTextures(1, &v.scene_tex);
+    GLuint rbs[] = {v.scene_depth, v.msaa_color, v.msaa_depth};
     glDeleteRenderbuffers(3, rbs);
     auto drop = [](Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.tex) glDeleteTextures(1, &t.tex);
         t = {};
     };
-    for (Target* t : {&_glow[0], &_glow[1], &_ao[0], &_ao[1], &_ldr_scene, &_ldr_scene2, &_ldr_out}) drop(*t);
-    for (auto& [k, h] : _history)
-        for (Target& t : h.tex) drop(t);
+    for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.ldr_scene, &v.ldr_scene2, &v.ldr_out,
+                      &v.history.tex[0], &v.history.tex[1]})
+        drop(*t);
+}
+
+GlPost::~GlPost() {
+    for (auto& [key, v] : _views) release(v);
     glDeleteVertexArrays(1, &_vao);
     for (auto& row : _composite)
         for (auto& p : row)
@@ -449,14 +453,14 @@ void GlPost::ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format) 
     t.size = size;
 }
 
-void GlPost::ensure_scene(glm::ivec2 scene_size, int msaa) {
-    if (scene_size != _scene_size) {
-        if (!_scene_fbo) {
-            glGenFramebuffers(1, &_scene_fbo);
-            glGenTextures(1, &_scene_tex);
-            glGenRenderbuffers(1, &_scene_depth);
+void GlPost::ensure_scene(View& v, glm::ivec2 scene_size, int msaa) {
+    if (scene_size != v.scene_size) {
+        if (!v.scene_fbo) {
+            glGenFramebuffers(1, &v.scene_fbo);
+            glGenTextures(1, &v.scene_tex);
+            glGenRenderbuffers(1, &v.scene_depth);
         }
-        glBindTexture(GL_TEXTURE_2D, _scene_tex);
+        glBindTexture(GL_TEXTURE_2D, v.scene_tex);
         glTexImage2D(GL_TEXTURE_2D, 0, _float_ok ? GL_RGBA16F : GL_RGBA8, scene_size.x, scene_size.y, 0,
                      GL_RGBA, _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -464,56 +468,68 @@ void GlPost::ensure_scene(glm::ivec2 scene_size, int msaa) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindRenderbuffer(GL_RENDERBUFFER, _scene_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, v.scene_depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, scene_size.x, scene_size.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, _scene_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _scene_tex, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _scene_depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.scene_tex, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, v.scene_depth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             log_error("gl: post scene target incomplete");
-        _scene_size = scene_size;
-        _msaa = -1; // remake the multisampled buffers at the new size
+        v.scene_size = scene_size;
+        v.msaa = -1; // remake the multisampled buffers at the new size
     }
-    if (msaa != _msaa) {
+    if (msaa != v.msaa) {
         if (msaa > 1) {
-            if (!_msaa_fbo) {
-                glGenFramebuffers(1, &_msaa_fbo);
-                glGenRenderbuffers(1, &_msaa_color);
-                glGenRenderbuffers(1, &_msaa_depth);
+            if (!v.msaa_fbo) {
+                glGenFramebuffers(1, &v.msaa_fbo);
+                glGenRenderbuffers(1, &v.msaa_color);
+                glGenRenderbuffers(1, &v.msaa_depth);
             }
             GLint max_samples = 1;
             glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
             const int n = std::min(msaa, int(max_samples));
-            glBindRenderbuffer(GL_RENDERBUFFER, _msaa_color);
+            glBindRenderbuffer(GL_RENDERBUFFER, v.msaa_color);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, _float_ok ? GL_RGBA16F : GL_RGBA8,
                                              scene_size.x, scene_size.y);
-            glBindRenderbuffer(GL_RENDERBUFFER, _msaa_depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, v.msaa_depth);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH24_STENCIL8, scene_size.x,
                                              scene_size.y);
-            glBindFramebuffer(GL_FRAMEBUFFER, _msaa_fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msaa_color);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.msaa_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.msaa_color);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                      _msaa_depth);
+                                      v.msaa_depth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
                 log_error("gl: MSAA target incomplete");
         }
-        _msaa = msaa;
+        v.msaa = msaa;
     }
 }
 
-glm::ivec2 GlPost::begin(glm::ivec2 out_size, const RenderSettings& s, bool) {
+glm::ivec2 GlPost::begin(const void* key, glm::ivec2 out_size, const RenderSettings& s) {
+    _view = &_views[key];
+    _view->used = ++_use_counter;
+    // Outputs that stopped drawing (a closed sub-viewport) give their targets back.
+    for (auto it = _views.begin(); it != _views.end();) {
+        if (_use_counter - it->second.used < 240) {
+            ++it;
+            continue;
+        }
+        release(it->second);
+        it = _views.erase(it);
+    }
+    View& v = *_view;
     const float scale = std::clamp(s.render_scale, 0.25f, 2.0f);
     const glm::ivec2 scene_size = glm::max(glm::ivec2(glm::vec2(out_size) * scale + 0.5f), glm::ivec2(1));
     const int msaa = s.msaa >= 4 ? 4 : (s.msaa >= 2 ? 2 : 0);
-    ensure_scene(scene_size, msaa);
-    _target_size = out_size;
+    ensure_scene(v, scene_size, msaa);
+    v.target_size = out_size;
     glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
     glViewport(0, 0, scene_size.x, scene_size.y);
     return scene_size;
 }
 
-glm::vec2 GlPost::next_jitter(const void* key) {
-    History& h = _history[key];
+glm::vec2 GlPost::next_jitter() {
+    History& h = _view->history;
     const uint32_t i = (h.jitter_index++ % 8u) + 1u;
     return {halton(i, 2) - 0.5f, halton(i, 3) - 0.5f};
 }
@@ -535,35 +551,36 @@ void GlPost::bind_texture(int unit, GLuint tex, GLint filter) {
 }
 
 uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p) {
+    View& v = *_view;
     if (!_ssao.id || !_ssao_blur.id || !_multiply.id || !depth) return 0;
-    const glm::ivec2 half = glm::max(_scene_size / 2, glm::ivec2(1));
-    ensure_target(_ao[0], half, false, GL_R8);
-    ensure_target(_ao[1], half, false, GL_R8);
+    const glm::ivec2 half = glm::max(v.scene_size / 2, glm::ivec2(1));
+    ensure_target(v.ao[0], half, false, GL_R8);
+    ensure_target(v.ao[1], half, false, GL_R8);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, _ao[0].fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.ao[0].fbo);
     glViewport(0, 0, half.x, half.y);
     glUseProgram(_ssao.id);
     bind_texture(2, depth, GL_NEAREST);
     const glm::mat4 inv = glm::inverse(proj);
     glUniformMatrix4fv(_ssao.loc("u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniform2f(_ssao.loc("u_proj_scale"), proj[0][0], proj[1][1]);
-    glUniform2f(_ssao.loc("u_texel"), 1.0f / float(_scene_size.x), 1.0f / float(_scene_size.y));
+    glUniform2f(_ssao.loc("u_texel"), 1.0f / float(v.scene_size.x), 1.0f / float(v.scene_size.y));
     glUniform1f(_ssao.loc("u_radius"), std::max(p.ssao_radius, 0.01f));
     glUniform1f(_ssao.loc("u_intensity"), std::max(p.ssao_intensity, 0.0f));
     fullscreen();
-    glBindFramebuffer(GL_FRAMEBUFFER, _ao[1].fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.ao[1].fbo);
     glUseProgram(_ssao_blur.id);
-    bind_texture(0, _ao[0].tex);
+    bind_texture(0, v.ao[0].tex);
     glUniform2f(_ssao_blur.loc("u_texel"), 1.0f / float(half.x), 1.0f / float(half.y));
     fullscreen();
     // Multiply it into the scene's colour (alpha untouched).
     glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
-    glViewport(0, 0, _scene_size.x, _scene_size.y);
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
     glUseProgram(_multiply.id);
-    bind_texture(0, _ao[1].tex);
+    bind_texture(0, v.ao[1].tex);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
     fullscreen();
@@ -576,12 +593,13 @@ uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParam
 }
 
 uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& p, const TaaView* taa) {
+    View& v = *_view;
     uint32_t calls = 0;
-    const glm::ivec2 ss = _scene_size;
+    const glm::ivec2 ss = v.scene_size;
     const glm::vec2 scene_texel = 1.0f / glm::vec2(ss);
-    if (_msaa > 1) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _msaa_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _scene_fbo);
+    if (v.msaa > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, v.msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, v.scene_fbo);
         glBlitFramebuffer(0, 0, ss.x, ss.y, 0, 0, ss.x, ss.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glDisable(GL_DEPTH_TEST);
@@ -591,12 +609,11 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
     glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
     for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
-    GLuint source = _scene_tex; // linear light at the scene size, from here on
+    GLuint source = v.scene_tex; // linear light at the scene size, from here on
 
     // --- Temporal anti-aliasing ---
     if (taa && _taa.id && taa->depth) {
-        History& h = _history[taa->key];
-        h.used = ++_use_counter;
+        History& h = v.history;
         for (Target& t : h.tex)
             if (t.size != ss) h.valid = false;
         ensure_target(h.tex[0], ss, _float_ok);
@@ -605,7 +622,7 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
         glBindFramebuffer(GL_FRAMEBUFFER, h.tex[next].fbo);
         glViewport(0, 0, ss.x, ss.y);
         glUseProgram(_taa.id);
-        bind_texture(0, _scene_tex, GL_NEAREST);
+        bind_texture(0, v.scene_tex, GL_NEAREST);
         bind_texture(1, h.tex[h.current].tex, GL_LINEAR);
         bind_texture(2, taa->depth, GL_NEAREST);
         const glm::mat4 reproject = h.prev_view_projection * glm::inverse(taa->view_projection);
@@ -620,26 +637,16 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
         h.valid = true;
         h.prev_view_projection = taa->view_projection;
         source = h.tex[next].tex;
-        // Views that stopped drawing give their history back.
-        if (_history.size() > 4)
-            std::erase_if(_history, [&](auto& kv) {
-                if (_use_counter - kv.second.used < 120) return false;
-                for (const Target& t : kv.second.tex) {
-                    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-                    if (t.tex) glDeleteTextures(1, &t.tex);
-                }
-                return true;
-            });
     }
 
     // --- Glow, at a quarter of the scene size ---
     const bool glow = p.glow && _bright.id && _blur.id;
     if (glow) {
         const glm::ivec2 gs = glm::max(ss / 4, glm::ivec2(1));
-        ensure_target(_glow[0], gs, _float_ok);
-        ensure_target(_glow[1], gs, _float_ok);
+        ensure_target(v.glow[0], gs, _float_ok);
+        ensure_target(v.glow[1], gs, _float_ok);
         const glm::vec2 glow_texel = 1.0f / glm::vec2(gs);
-        glBindFramebuffer(GL_FRAMEBUFFER, _glow[0].fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.glow[0].fbo);
         glViewport(0, 0, gs.x, gs.y);
         glUseProgram(_bright.id);
         bind_texture(0, source);
@@ -654,12 +661,12 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
         const float w = std::max(p.glow_strength, 0.0f) * 0.75f;
         const GLint dir = _blur.loc("u_dir");
         for (int pass = 0; pass < 2; ++pass) {
-            glBindFramebuffer(GL_FRAMEBUFFER, _glow[1].fbo);
-            bind_texture(0, _glow[0].tex);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.glow[1].fbo);
+            bind_texture(0, v.glow[0].tex);
             glUniform2f(dir, w, 0.0f);
             fullscreen();
-            glBindFramebuffer(GL_FRAMEBUFFER, _glow[0].fbo);
-            bind_texture(0, _glow[1].tex);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.glow[0].fbo);
+            bind_texture(0, v.glow[1].tex);
             glUniform2f(dir, 0.0f, w);
             fullscreen();
             calls += 2;
@@ -667,26 +674,26 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
     }
 
     // --- Tone map (and the simple upscales) ---
-    const bool scaled = ss != _target_size;
+    const bool scaled = ss != v.target_size;
     const bool fsr = s.scale_filter == ScaleFilter::Fsr && _easu.id && _rcas.id;
     const bool fxaa = s.fxaa && _fxaa.id;
     const bool sharpen = s.scale_filter == ScaleFilter::Sharpened;
     // Where the tone-mapped image goes: straight out, or into an 8-bit image for what follows.
     GLuint comp_fbo = out_fbo;
-    glm::ivec2 comp_size = _target_size;
+    glm::ivec2 comp_size = v.target_size;
     if (fsr) {
-        ensure_target(_ldr_scene, ss, false);
-        comp_fbo = _ldr_scene.fbo;
+        ensure_target(v.ldr_scene, ss, false);
+        comp_fbo = v.ldr_scene.fbo;
         comp_size = ss;
     } else if (fxaa) {
-        ensure_target(_ldr_out, _target_size, false);
-        comp_fbo = _ldr_out.fbo;
+        ensure_target(v.ldr_out, v.target_size, false);
+        comp_fbo = v.ldr_out.fbo;
     }
     const Program& comp = _composite[sharpen ? 1 : 0][glow ? 1 : 0];
     glBindFramebuffer(GL_FRAMEBUFFER, comp_fbo);
     glViewport(0, 0, comp_size.x, comp_size.y);
     glUseProgram(comp.id);
-    bind_texture(1, glow ? _glow[0].tex : 0);
+    bind_texture(1, glow ? v.glow[0].tex : 0);
     bind_texture(0, source,
                  s.scale_filter == ScaleFilter::Nearest && scaled && !fsr ? GL_NEAREST : GL_LINEAR);
     glUniform2f(comp.loc("u_texel"), scene_texel.x, scene_texel.y);
@@ -700,34 +707,34 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
 
     if (fsr) {
         // FXAA belongs before the upscale, on the image it was made for.
-        GLuint src = _ldr_scene.tex;
+        GLuint src = v.ldr_scene.tex;
         if (fxaa) {
-            ensure_target(_ldr_scene2, ss, false);
-            glBindFramebuffer(GL_FRAMEBUFFER, _ldr_scene2.fbo);
+            ensure_target(v.ldr_scene2, ss, false);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.ldr_scene2.fbo);
             glUseProgram(_fxaa.id);
             bind_texture(0, src);
             glUniform2f(_fxaa.loc("u_texel"), scene_texel.x, scene_texel.y);
             fullscreen();
             ++calls;
-            src = _ldr_scene2.tex;
+            src = v.ldr_scene2.tex;
         }
         if (scaled) {
-            ensure_target(_ldr_out, _target_size, false);
-            glBindFramebuffer(GL_FRAMEBUFFER, _ldr_out.fbo);
-            glViewport(0, 0, _target_size.x, _target_size.y);
+            ensure_target(v.ldr_out, v.target_size, false);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.ldr_out.fbo);
+            glViewport(0, 0, v.target_size.x, v.target_size.y);
             glUseProgram(_easu.id);
             bind_texture(0, src, GL_NEAREST);
             glUniform2f(_easu.loc("u_texel"), scene_texel.x, scene_texel.y);
             glUniform2f(_easu.loc("u_src_size"), float(ss.x), float(ss.y));
             fullscreen();
             ++calls;
-            src = _ldr_out.tex;
+            src = v.ldr_out.tex;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
-        glViewport(0, 0, _target_size.x, _target_size.y);
+        glViewport(0, 0, v.target_size.x, v.target_size.y);
         glUseProgram(_rcas.id);
         bind_texture(0, src, GL_NEAREST);
-        glUniform2f(_rcas.loc("u_texel"), 1.0f / float(_target_size.x), 1.0f / float(_target_size.y));
+        glUniform2f(_rcas.loc("u_texel"), 1.0f / float(v.target_size.x), 1.0f / float(v.target_size.y));
         // Sharpness 1 is the sharpest; each step down halves the effect over one stop.
         const float stops = 1.0f - std::clamp(s.sharpness, 0.0f, 1.0f);
         glUniform1f(_rcas.loc("u_amount"), std::exp2(-stops));
@@ -736,8 +743,8 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
     } else if (fxaa) {
         glBindFramebuffer(GL_FRAMEBUFFER, out_fbo);
         glUseProgram(_fxaa.id);
-        bind_texture(0, _ldr_out.tex);
-        glUniform2f(_fxaa.loc("u_texel"), 1.0f / float(_target_size.x), 1.0f / float(_target_size.y));
+        bind_texture(0, v.ldr_out.tex);
+        glUniform2f(_fxaa.loc("u_texel"), 1.0f / float(v.target_size.x), 1.0f / float(v.target_size.y));
         fullscreen();
         ++calls;
     }

@@ -25,11 +25,12 @@ struct PostParams {
     float ssao_radius = 1.0f, ssao_intensity = 1.0f;
 };
 
-// What TAA needs from the view: whose history to use, the depth and the unjittered camera.
+// What TAA needs from the view: the depth, the unjittered camera and, when objects moved, the
+// screen motion of their pixels.
 struct TaaView {
-    const void* key = nullptr; // the output (render target, or null for the window)
-    GLuint depth = 0;          // a copy of the scene depth (scene size)
+    GLuint depth = 0; // a copy of the scene depth (scene size)
     glm::mat4 view_projection{1.0f};
+    GLuint velocity = 0; // RG16F motion to last frame's uv, or 0 (camera motion only)
 };
 
 class GlPost {
@@ -41,14 +42,17 @@ public:
     static bool wanted(const RenderSettings& s, const PostParams& p, bool mobile);
     // Whether TAA runs for these settings on this device.
     static bool taa_on(const RenderSettings& s, bool mobile) { return s.taa && !mobile; }
-    // Makes the targets for an output of `out_size` and binds the framebuffer the scene is drawn
-    // into; returns the scene's size in pixels.
-    glm::ivec2 begin(glm::ivec2 out_size, const RenderSettings& settings, bool glow);
-    // The framebuffer the scene is being drawn into (multisampled or not).
-    GLuint scene_framebuffer() const { return _msaa > 1 ? _msaa_fbo : _scene_fbo; }
-    // The sub-pixel offset (pixels, -0.5..0.5) to jitter this view's projection by, from a short
-    // low-discrepancy sequence that moves on with every call.
-    glm::vec2 next_jitter(const void* key);
+    // Makes the targets of the output `key` (a render target, or null for the window) for a size
+    // of `out_size` and binds the framebuffer the scene is drawn into; returns the scene's size in
+    // pixels. Every output keeps targets of its own (and its TAA history), so views of different
+    // sizes drawn in one frame never remake each other's; outputs unused for a while give theirs
+    // back.
+    glm::ivec2 begin(const void* key, glm::ivec2 out_size, const RenderSettings& settings);
+    // The framebuffer the current view's scene is being drawn into (multisampled or not).
+    GLuint scene_framebuffer() const { return _view->msaa > 1 ? _view->msaa_fbo : _view->scene_fbo; }
+    // The sub-pixel offset (pixels, -0.5..0.5) to jitter the current view's projection by, from a
+    // short low-discrepancy sequence that moves on with every call.
+    glm::vec2 next_jitter();
     // Darkens the scene target by ambient occlusion estimated from `depth` (scene size); leaves
     // the scene framebuffer bound. Returns draw calls made.
     uint32_t apply_ssao(GLuint depth, const glm::mat4& projection, const PostParams& p);
@@ -74,23 +78,29 @@ private:
         bool valid = false;
         glm::mat4 prev_view_projection{1.0f};
         uint32_t jitter_index = 0;
+    };
+    // One output's targets.
+    struct View {
+        GLuint scene_fbo = 0, scene_tex = 0, scene_depth = 0;
+        GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+        glm::ivec2 scene_size{0}, target_size{0};
+        int msaa = 0;
+        Target glow[2], ao[2], ldr_scene, ldr_scene2, ldr_out;
+        History history;
         uint64_t used = 0;
     };
     Program make(const char* name, const std::string& defines, const std::string& fs);
-    void ensure_scene(glm::ivec2 scene_size, int msaa);
+    void ensure_scene(View& v, glm::ivec2 scene_size, int msaa);
     void ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format = 0);
+    void release(View& v);
     void fullscreen();
     void bind_texture(int unit, GLuint tex, GLint filter = GL_LINEAR);
 
     GlDevice& _dev;
     bool _float_ok = false;
     GLuint _vao = 0;
-    GLuint _scene_fbo = 0, _scene_tex = 0, _scene_depth = 0;
-    GLuint _msaa_fbo = 0, _msaa_color = 0, _msaa_depth = 0;
-    Target _glow[2], _ao[2], _ldr_scene, _ldr_scene2, _ldr_out;
-    glm::ivec2 _scene_size{0}, _target_size{0};
-    int _msaa = 0;
-    std::unordered_map<const void*, History> _history;
+    std::unordered_map<const void*, View> _views;
+    View* _view = nullptr; // the one begin() chose
     uint64_t _use_counter = 0;
     Program _composite[2][2]; // [sharpen][glow]
     Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas;

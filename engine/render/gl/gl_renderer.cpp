@@ -172,6 +172,8 @@ private:
     void draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups);
     void depth_prepass();
     GLuint copy_scene_depth(glm::ivec2 scene_size);
+    // The settings a view is drawn with: the renderer's, with a sub-viewport's own anti-aliasing.
+    RenderSettings view_settings(const ViewDesc& view) const;
     void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
     void panorama_pass(const Environment& env);
     void draw_sky(const Environment& env);
@@ -1062,7 +1064,7 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     const bool pano = sky && env->ambient_light_sky_contribution > 0.0f;
     // The variant bits a view can take: with and without the off-screen path's linear output when
     // decals may come and go, with and without the omni and spot lights in view.
-    const bool post = GlPost::wanted(_settings, post_params(env), _dev.is_mobile());
+    const bool post = GlPost::wanted(view_settings(view), post_params(env), _dev.is_mobile());
     std::vector<const Material*> materials(extra.begin(), extra.end());
     if (scene) {
         for (const MeshInstance3D* m : scene->meshes()) {
@@ -1103,6 +1105,18 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     return _dev.programs_compiled() - before;
 }
 
+RenderSettings GlRenderer::view_settings(const ViewDesc& view) const {
+    RenderSettings s = _settings;
+    if (const ViewAntialiasing* aa = view.antialiasing) {
+        s.msaa = aa->msaa;
+        s.fxaa = aa->fxaa;
+        s.taa = false;
+        s.render_scale = 1.0f;
+        s.scale_filter = ScaleFilter::Bilinear;
+    }
+    return s;
+}
+
 void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     const RenderScene* scene = view.world ? view.world->find_ext<RenderScene>() : nullptr;
     const glm::ivec2 size = target ? target->size() : glm::max(_window_size, glm::ivec2(1));
@@ -1136,17 +1150,17 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &out_fbo);
     const bool mobile = _dev.is_mobile();
     const PostParams pp = post_params(env);
+    const RenderSettings vs = view_settings(view);
     // Decals need a depth they can copy, which the off-screen path guarantees.
-    _hdr = view.camera && (GlPost::wanted(_settings, pp, mobile) || !_frame.decals.empty());
+    _hdr = view.camera && (GlPost::wanted(vs, pp, mobile) || !_frame.decals.empty());
     glm::ivec2 scene_size = size;
-    if (_hdr) scene_size = _post.begin(size, _settings, pp.glow);
-    const bool taa = _hdr && GlPost::taa_on(_settings, mobile);
+    if (_hdr) scene_size = _post.begin(target, size, vs);
+    const bool taa = _hdr && GlPost::taa_on(vs, mobile);
     TaaView taa_view;
     if (taa) {
         // Sub-pixel jitter of the projection; the history is kept per output.
-        taa_view.key = target;
         taa_view.view_projection = _frame.camera.view_projection;
-        const glm::vec2 j = _post.next_jitter(target) * 2.0f / glm::vec2(scene_size);
+        const glm::vec2 j = _post.next_jitter() * 2.0f / glm::vec2(scene_size);
         glm::mat4 jitter(1.0f);
         jitter[3] = glm::vec4(j.x, j.y, 0.0f, 1.0f);
         _frame.camera.projection = jitter * _frame.camera.projection;
@@ -1183,7 +1197,7 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     mark(RenderPass::Transparent);
     if (_hdr) {
         taa_view.depth = depth_copy;
-        const uint32_t calls = _post.end(GLuint(out_fbo), _settings, pp, taa ? &taa_view : nullptr);
+        const uint32_t calls = _post.end(GLuint(out_fbo), vs, pp, taa ? &taa_view : nullptr);
         _stats.draw_calls += calls;
         _hdr = false;
     }

@@ -6,6 +6,7 @@
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 #include "gl_test_util.h"
 
@@ -229,6 +230,44 @@ TEST_P(GlEffectsTest, TaaSoftensEdgesOverFramesWithoutBlurringFlatAreas) {
     // A still scene converges: two more frames change almost nothing.
     auto later = render(2);
     EXPECT_LT(diff(*resolved, *later).max, 0.1f);
+}
+
+TEST_P(GlEffectsTest, SubViewportsKeepTheirOwnAntialiasingAndTargets) {
+    // A sub-viewport that sees the same world from the same place, at the size the checks use,
+    // while the window's view (drawn into a larger target in the same frames) runs MSAA 4x.
+    auto* sub = s.tree.root()->add_new<SubViewport>();
+    sub->set_size({W, H});
+    auto* cam = sub->add_new<Camera3D>();
+    cam->fov = s.camera->fov;
+    cam->set_transform(s.camera->transform());
+    RenderTarget window_like{{W * 2, H * 2}};
+    auto frame = [&] {
+        r->begin_frame();
+        r->render_viewport(*sub, sub->render_target().get());
+        r->render_viewport(*s.tree.root(), &window_like);
+        return r->read_pixels(sub->render_target().get());
+    };
+    auto aliased = render();
+    r->settings().msaa = 4;
+    auto own_off = frame();
+    frame();
+    auto own_off_again = frame();
+    sub->antialiasing.msaa = 4;
+    auto own_msaa = frame();
+    ASSERT_TRUE(aliased && own_off && own_off_again && own_msaa);
+    save(*own_off, "subviewport_no_msaa");
+    save(*own_msaa, "subviewport_msaa4");
+    EXPECT_EQ(diff(*aliased, *own_off).changed, 0) << "the window's MSAA does not reach the sub-viewport";
+    EXPECT_EQ(diff(*own_off, *own_off_again).changed, 0) << "a view of another size in between changes nothing";
+    const glm::ivec2 a = s.project({1.1f, 0.9f, -3.45f}), b = s.project({1.5f, 2.9f, -3.45f});
+    const glm::ivec2 lo = glm::min(a, b) - glm::ivec2(6, 0), hi = glm::max(a, b) + glm::ivec2(6, 0);
+    EXPECT_GT(ramp_pixels(*own_msaa, lo, hi), ramp_pixels(*own_off, lo, hi) + 5)
+        << "its own MSAA smooths its edges";
+    // FXAA of its own, likewise.
+    sub->antialiasing = {0, true};
+    auto own_fxaa = frame();
+    ASSERT_TRUE(own_fxaa);
+    EXPECT_GT(diff(*own_off, *own_fxaa).changed, 0);
 }
 
 TEST_P(GlEffectsTest, FsrUpscaleKeepsEdgesCrisperThanBilinearAndSharpnessActsOnEdges) {
