@@ -3,8 +3,10 @@
 // The texture covers the box's x (u) and z (v) extent; surfaces whose normal turns away from the
 // decal's +y fade out past normal_fade (0 = no fade, 1 = only surfaces facing straight up the
 // projection). The decal is lit by the sun (without its shadows) and the ambient light.
-// cull_mask: the decal draws only for cameras whose cull mask shares a bit with it (the projection
-// works on the finished depth of the view, so it cannot tell layers apart within one view).
+// cull_mask: the visual layers it paints. Opaque surfaces mark their layers in stencil, and the
+// decal shows only on surfaces that share a layer with it (and only for cameras whose cull mask
+// does). Layers 1-7 are told apart; layers 8-20 share one mark, so a decal on any of them paints
+// surfaces on all of them.
 #pragma once
 
 #include "engine/core/color.h"

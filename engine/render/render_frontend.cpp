@@ -98,7 +98,7 @@ void sort_items(std::vector<DrawItem>& items, MakeKey&& make_key, std::vector<Dr
 
 bool same_state(const DrawItem& a, const DrawItem& b) {
     return a.mesh == b.mesh && a.surface == b.surface && a.material == b.material &&
-           a.light_count == b.light_count &&
+           a.light_count == b.light_count && a.layer_marks == b.layer_marks &&
            std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
 }
 
@@ -484,6 +484,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             it.light_mask = mask;
             it.cast_shadow = cast_shadow;
             it.color = color;
+            it.layer_marks = layer_marks(layers);
             it.node = node;
             if (mat)
                 it.cull = mat->is_standard() ? static_cast<const StandardMaterial3D*>(mat)->cull
@@ -562,11 +563,12 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         fd.texture = d->texture_albedo.get();
         fd.modulate = d->modulate.vec4();
         fd.normal_fade = std::clamp(d->normal_fade, 0.0f, 1.0f);
+        fd.layer_marks = layer_marks(d->cull_mask);
         out.decals.push_back(fd);
     }
 
     // Opaque: by material, mesh, surface and light set, front to back inside a state.
-    using OpaqueKey = std::tuple<uint64_t, uint64_t, uint32_t, uint8_t, uint64_t, float>;
+    using OpaqueKey = std::tuple<uint64_t, uint64_t, uint32_t, uint8_t, uint64_t, uint8_t, float>;
     std::vector<DrawItem> scratch;
     sort_items<OpaqueKey>(
         out.opaque,
@@ -574,7 +576,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             uint64_t lights = 0;
             for (int i = 0; i < it.light_count; ++i) lights |= uint64_t(it.lights[size_t(i)]) << (56 - 8 * i);
             return OpaqueKey(it.material ? it.material->id() : 0, it.mesh->id(), it.surface, it.light_count,
-                             lights, it.view_depth);
+                             lights, it.layer_marks, it.view_depth);
         },
         scratch);
     group_runs(out.opaque, out.opaque_groups, false);

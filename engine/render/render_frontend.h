@@ -42,6 +42,13 @@ struct FrameCamera {
     uint32_t cull_mask = 0xFFFFFu;
 };
 
+// A surface's visual layers as the 8 stencil bits the opaque pass leaves behind, so passes over
+// the finished image (decals) can tell layers apart: bits 0-6 are layers 1-7, bit 7 stands for
+// any of layers 8-20.
+inline uint8_t layer_marks(uint32_t layers) {
+    return uint8_t((layers & 0x7Fu) | ((layers & ~0x7Fu) ? 0x80u : 0u));
+}
+
 struct FrameLight {
     LightType type = LightType::Omni;
     glm::vec3 color{1.0f}; // linear, times energy
@@ -91,6 +98,7 @@ struct DrawItem {
     bool in_prepass = false;        // its depth is laid down by the depth pre-pass
     CullMode cull = CullMode::Back; // the material's face culling
     glm::vec4 color{1.0f};          // display colour multiplied into albedo and alpha (particles)
+    uint8_t layer_marks = 1;        // layer_marks() of its layers, written to stencil when opaque
     const MeshInstance3D* node = nullptr;
 };
 
@@ -101,6 +109,7 @@ struct FrameDecal {
     const Texture* texture = nullptr;
     glm::vec4 modulate{1.0f}; // display colour and alpha
     float normal_fade = 0.0f;
+    uint8_t layer_marks = 0xFF; // layer_marks() of its cull mask: the surfaces it paints
 };
 
 // A run of items drawn by one call (instanced when count > 1).

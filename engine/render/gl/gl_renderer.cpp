@@ -613,6 +613,9 @@ void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
     GlMeshSurface ms = _dev.mesh_surface(*unit, 0);
     glBindVertexArray(ms.vao);
     for (int i = 4; i <= 11; ++i) glDisableVertexAttribArray(GLuint(i));
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     for (const FrameDecal& d : _frame.decals) {
         glUniformMatrix4fv(_decal.model, 1, GL_FALSE, glm::value_ptr(d.model));
         glUniformMatrix4fv(_decal.world_to_box, 1, GL_FALSE, glm::value_ptr(d.world_to_box));
@@ -622,11 +625,14 @@ void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
         glUniform1f(_decal.normal_fade, d.normal_fade);
         glBindTexture(GL_TEXTURE_2D, d.texture ? _dev.texture(*d.texture) : _dev.white_texture());
         glBindSampler(0, d.texture ? _dev.sampler(d.texture->filter(), false) : 0);
+        glStencilFunc(GL_NOTEQUAL, 0, d.layer_marks); // only surfaces on its layers
         glDrawElements(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr);
         ++_stats.draw_calls;
         _stats.triangles += uint32_t(ms.count / 3);
     }
     glBindVertexArray(0);
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -988,6 +994,13 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
     if (items.empty()) return;
     upload_instances(items);
     const size_t n = groups ? groups->size() : items.size();
+    // Opaque surfaces leave their layers in stencil for the decals that follow.
+    const bool mark_layers = !transparent && !_frame.decals.empty();
+    if (mark_layers) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _shadow_tex : 0);
     glActiveTexture(GL_TEXTURE2);
@@ -1027,8 +1040,10 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
             glDisable(GL_BLEND);
         }
         glDepthMask(transparent || it.in_prepass ? GL_FALSE : GL_TRUE);
+        if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
         draw_run(items, g);
     }
+    if (mark_layers) glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -1178,8 +1193,10 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
+    glStencilMask(0xFF);
+    glClearStencil(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!view.camera) return;
     depth_prepass();
     mark(RenderPass::Prepass);

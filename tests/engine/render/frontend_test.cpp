@@ -102,6 +102,22 @@ TEST(Frontend, OpaqueGroupsByStateTransparentSortsBackToFront) {
     EXPECT_EQ(r->stats().triangles, (6u + 9u) * 12u);
 }
 
+TEST(Frontend, LayerMarksSplitInstancedRunsSoDecalsCanTellLayersApart) {
+    EXPECT_EQ(layer_marks(1u), 0x01);
+    EXPECT_EQ(layer_marks(0x41u), 0x41) << "layers 1-7 keep a bit each";
+    EXPECT_EQ(layer_marks(1u << 12), 0x80) << "layers 8-20 share the top bit";
+    EXPECT_EQ(layer_marks(0xFFFFFu), 0xFF);
+    World w;
+    w.camera->cull_mask = 3;
+    for (int i = 0; i < 4; ++i) w.add({float(i), 0, -5.0f - float(i)})->set_layers(i < 2 ? 1 : 2);
+    w.build();
+    ASSERT_EQ(w.frame.opaque_groups.size(), 2u) << "one run per layer set";
+    for (const DrawGroup& g : w.frame.opaque_groups)
+        for (uint32_t i = g.first; i < g.first + g.count; ++i)
+            EXPECT_EQ(w.frame.opaque[i].layer_marks, w.frame.opaque[g.first].layer_marks);
+    EXPECT_EQ(w.frame.prepass_groups.size(), 1u) << "depth alone needs no split";
+}
+
 TEST(Frontend, MaterialResolutionOrder) {
     World w;
     auto surface_mat = StandardMaterial3D::create();

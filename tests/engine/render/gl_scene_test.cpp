@@ -253,6 +253,34 @@ TEST_P(GlSceneTest, DecalsPaintFacingSurfacesOnly) {
     auto faded = render();
     EXPECT_NEAR(sample(*faded, floor_px.x, floor_px.y, 1).b, f0.b, 0.03f)
         << "a transparent decal draws nothing";
+
+    // Layers: a slab on layer 2 lying inside the box stays bare under a decal of layer 1 only,
+    // while the floor around it (layer 1) is painted, with and without MSAA.
+    auto* slab = add_box(s.tree.root(), {0.8f, 0.1f, 0.8f}, {-0.9f, 0.05f, 1.2f},
+                         std::make_shared<StandardMaterial3D>());
+    slab->set_layers(2);
+    const glm::ivec2 slab_px = s.project({-0.9f, 0.1f, 1.2f});
+    for (int msaa : {0, 4}) {
+        r->settings().msaa = msaa;
+        d->modulate.a = 0.0f;
+        auto plain = render();
+        d->modulate.a = 1.0f;
+        d->cull_mask = 1;
+        auto layer1 = render();
+        d->cull_mask = 3;
+        auto both = render();
+        ASSERT_TRUE(plain && layer1 && both);
+        if (msaa) {
+            EXPECT_TRUE(layer1->save_png(
+                output_path(std::string("render_decal_layers_") + profile_name(GetParam()) + ".png")));
+        }
+        const Rgb bare = sample(*layer1, slab_px.x, slab_px.y, 1), painted = sample(*both, slab_px.x, slab_px.y, 1);
+        EXPECT_NEAR(bare.b, sample(*plain, slab_px.x, slab_px.y, 1).b, 0.02f)
+            << "msaa " << msaa << ": the slab on layer 2 stays bare";
+        EXPECT_GT(painted.b, painted.r + 0.2f) << "msaa " << msaa << ": a decal on layer 2 paints it";
+        const Rgb floor1 = sample(*layer1, floor_px.x, floor_px.y, 1);
+        EXPECT_GT(floor1.b, floor1.r + 0.2f) << "msaa " << msaa << ": the floor is still painted";
+    }
 }
 
 TEST_P(GlSceneTest, VolumetricFogSaturatesAfterItsLength) {
