@@ -201,6 +201,8 @@ uniform sampler2D u_tex;      // this frame, linear light
 uniform sampler2D u_history;  // the last result
 uniform highp sampler2D u_depth;
 uniform mat4 u_reproject;     // this frame's clip space to the last frame's
+uniform sampler2D u_motion;   // last frame's uv minus this one's, for moving surfaces
+uniform float u_has_motion;
 uniform vec2 u_texel;
 uniform float u_history_valid;
 vec3 tm(vec3 c) { return c / (1.0 + max(c.r, max(c.g, c.b))); }
@@ -216,9 +218,16 @@ void main() {
             mn = min(mn, c);
             mx = max(mx, c);
         }
-    float d = texture(u_depth, v_uv).r;
-    vec4 prev = u_reproject * vec4(v_uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
-    vec2 puv = prev.xy / prev.w * 0.5 + 0.5;
+    // Moving surfaces say where they were; everything else moved only with the camera.
+    vec2 motion = u_has_motion > 0.5 ? texture(u_motion, v_uv).rg : vec2(1e4);
+    vec2 puv;
+    if (motion.x < 100.0) {
+        puv = v_uv + motion;
+    } else {
+        float d = texture(u_depth, v_uv).r;
+        vec4 prev = u_reproject * vec4(v_uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+        puv = prev.xy / prev.w * 0.5 + 0.5;
+    }
     float inside = step(0.0, puv.x) * step(puv.x, 1.0) * step(0.0, puv.y) * step(puv.y, 1.0);
     vec3 hist = clamp(tm(texture(u_history, puv).rgb), mn, mx);
     float w = mix(1.0, 0.1, u_history_valid * inside);
@@ -393,7 +402,7 @@ void GlPost::release(View& v) {
         t = {};
     };
     for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.ldr_scene, &v.ldr_scene2, &v.ldr_out,
-                      &v.history.tex[0], &v.history.tex[1]})
+                      &v.history.tex[0], &v.history.tex[1], &v.motion})
         drop(*t);
 }
 
@@ -416,6 +425,7 @@ GlPost::Program GlPost::make(const char* name, const std::string& defines, const
     glUniform1i(p.loc("u_glow"), 1);
     glUniform1i(p.loc("u_history"), 1);
     glUniform1i(p.loc("u_depth"), 2);
+    glUniform1i(p.loc("u_motion"), 3);
     return p;
 }
 
@@ -438,6 +448,8 @@ void GlPost::ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format) 
     glBindTexture(GL_TEXTURE_2D, t.tex);
     if (format == GL_R8)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+    else if (format == GL_RG16F)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, size.x, size.y, 0, GL_RG, GL_HALF_FLOAT, nullptr);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, hdr ? GL_RGBA16F : GL_RGBA8, size.x, size.y, 0, GL_RGBA,
                      hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
@@ -528,6 +540,16 @@ glm::ivec2 GlPost::begin(const void* key, glm::ivec2 out_size, const RenderSetti
     return scene_size;
 }
 
+GLuint GlPost::begin_motion() {
+    View& v = *_view;
+    ensure_target(v.motion, v.scene_size, true, GL_RG16F);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.motion.fbo);
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glClearColor(1e4f, 1e4f, 0.0f, 0.0f); // the TAA pass reads this as "nothing moved here"
+    glClear(GL_COLOR_BUFFER_BIT);
+    return v.motion.tex;
+}
+
 glm::vec2 GlPost::next_jitter() {
     History& h = _view->history;
     const uint32_t i = (h.jitter_index++ % 8u) + 1u;
@@ -608,7 +630,7 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glActiveTexture(GL_TEXTURE0);
-    for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
+    for (GLuint u = 0; u < 4; ++u) glBindSampler(u, 0);
     GLuint source = v.scene_tex; // linear light at the scene size, from here on
 
     // --- Temporal anti-aliasing ---
@@ -625,12 +647,15 @@ uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& 
         bind_texture(0, v.scene_tex, GL_NEAREST);
         bind_texture(1, h.tex[h.current].tex, GL_LINEAR);
         bind_texture(2, taa->depth, GL_NEAREST);
+        bind_texture(3, taa->velocity, GL_NEAREST);
+        glUniform1f(_taa.loc("u_has_motion"), taa->velocity ? 1.0f : 0.0f);
         const glm::mat4 reproject = h.prev_view_projection * glm::inverse(taa->view_projection);
         glUniformMatrix4fv(_taa.loc("u_reproject"), 1, GL_FALSE, glm::value_ptr(reproject));
         glUniform2f(_taa.loc("u_texel"), scene_texel.x, scene_texel.y);
         glUniform1f(_taa.loc("u_history_valid"), h.valid ? 1.0f : 0.0f);
         fullscreen();
         ++calls;
+        bind_texture(3, 0);
         bind_texture(2, 0);
         bind_texture(1, 0);
         h.current = next;

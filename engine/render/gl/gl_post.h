@@ -60,7 +60,16 @@ public:
     // draw calls made. `taa` is null when TAA is off.
     uint32_t end(GLuint out_fbo, const RenderSettings& settings, const PostParams& params,
                  const TaaView* taa);
-    // False when the scene target holds 8-bit colour (no float render targets on this device).
+    // TAA's memory of the current view: each moving surface's model matrix last frame (by
+    // surface key), and last frame's unjittered view-projection (null without a valid history).
+    std::unordered_map<uint64_t, glm::mat4>& last_models() { return _view->last_models; }
+    const glm::mat4* prev_view_projection() const {
+        return _view->history.valid ? &_view->history.prev_view_projection : nullptr;
+    }
+    // Binds the current view's motion target (RG16F, scene size) cleared to "no motion drawn";
+    // returns its texture for TaaView::velocity.
+    GLuint begin_motion();
+        // False when the scene target holds 8-bit colour (no float render targets on this device).
     bool is_hdr() const { return _float_ok; }
 
 private:
@@ -87,6 +96,8 @@ private:
         int msaa = 0;
         Target glow[2], ao[2], ldr_scene, ldr_scene2, ldr_out;
         History history;
+        Target motion;
+        std::unordered_map<uint64_t, glm::mat4> last_models;
         uint64_t used = 0;
     };
     Program make(const char* name, const std::string& defines, const std::string& fs);

@@ -110,6 +110,20 @@ public:
             glUniform1i(_decal.albedo, 0);
             glUniform1i(_decal.depth, 1);
         }
+        if (profile == GlProfile::Desktop) { // TAA, and so its motion, is a desktop effect
+            _motion.id = _dev.compile_program("motion", _dev.prelude("") + glsl::motion_vertex(),
+                                              _dev.prelude("") + glsl::motion_fragment());
+            if (_motion.id) {
+                auto loc = [&](const char* n) { return glGetUniformLocation(_motion.id, n); };
+                _motion.view_proj = loc("u_view_proj");
+                _motion.cur_vp = loc("u_cur_view_proj");
+                _motion.prev_vp = loc("u_prev_view_proj");
+                _motion.model = loc("u_model");
+                _motion.prev_model = loc("u_prev_model");
+                glUseProgram(_motion.id);
+                glUniform1i(loc("u_depth"), 1);
+            }
+        }
     }
 
     ~GlRenderer() override {
@@ -120,6 +134,7 @@ public:
                 if (p.id) glDeleteProgram(p.id);
         if (_depth.id) glDeleteProgram(_depth.id);
         if (_decal.id) glDeleteProgram(_decal.id);
+        if (_motion.id) glDeleteProgram(_motion.id);
         if (_decal_depth_fbo) glDeleteFramebuffers(1, &_decal_depth_fbo);
         if (_decal_depth_tex) glDeleteTextures(1, &_decal_depth_tex);
         glDeleteVertexArrays(1, &_empty_vao);
@@ -175,6 +190,9 @@ private:
     // The settings a view is drawn with: the renderer's, with a sub-viewport's own anti-aliasing.
     RenderSettings view_settings(const ViewDesc& view) const;
     void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
+    // TAA's motion vectors: finds the opaque surfaces that moved since this view's last frame and
+    // draws their screen motion; returns the motion texture, or 0 when nothing moved.
+    GLuint motion_pass(glm::ivec2 scene_size, GLuint depth_tex, const glm::mat4& view_projection);
     void panorama_pass(const Environment& env);
     void draw_sky(const Environment& env);
     void draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
@@ -236,6 +254,12 @@ private:
     } _decal;
     GLuint _decal_depth_fbo = 0, _decal_depth_tex = 0;
     glm::ivec2 _decal_depth_size{0};
+    struct MotionProgram {
+        GLuint id = 0;
+        GLint view_proj, cur_vp, prev_vp, model, prev_model;
+    } _motion;
+    std::unordered_map<uint64_t, glm::mat4> _models_now; // scratch of motion_pass
+    std::vector<std::pair<const DrawItem*, glm::mat4>> _moved;
     GlPost _post;
     bool _hdr = false; // this view draws linear light into the post target
     uint32_t _compiled_at_frame_start = 0;
@@ -637,6 +661,63 @@ void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+}
+
+GLuint GlRenderer::motion_pass(glm::ivec2 ss, GLuint depth_tex, const glm::mat4& cur_vp) {
+    // Remember where every surface of a node is drawn now; those that were drawn elsewhere last
+    // frame moved (particles have no node: the camera's motion covers them).
+    auto& last = _post.last_models();
+    _moved.clear();
+    _models_now.clear();
+    for (const DrawItem& it : _frame.opaque) {
+        if (!it.node) continue;
+        const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(it.node)) << 8) | (it.surface & 0xFFu);
+        const auto f = last.find(key);
+        if (f != last.end() && f->second != it.model) _moved.push_back({&it, f->second});
+        _models_now.emplace(key, it.model);
+    }
+    last.swap(_models_now);
+    const glm::mat4* prev_vp = _post.prev_view_projection();
+    if (_moved.empty() || !prev_vp || !_motion.id || !depth_tex) return 0;
+    const GLuint tex = _post.begin_motion();
+    glUseProgram(_motion.id);
+    glUniformMatrix4fv(_motion.view_proj, 1, GL_FALSE, glm::value_ptr(_frame.camera.view_projection));
+    glUniformMatrix4fv(_motion.cur_vp, 1, GL_FALSE, glm::value_ptr(cur_vp));
+    glUniformMatrix4fv(_motion.prev_vp, 1, GL_FALSE, glm::value_ptr(*prev_vp));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, depth_tex);
+    glBindSampler(1, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    for (const auto& [it, prev_model] : _moved) {
+        GlMeshSurface ms = _dev.mesh_surface(*it->mesh, it->surface);
+        if (!ms.vao) continue;
+        glBindVertexArray(ms.vao);
+        for (int i = 4; i <= 11; ++i) glDisableVertexAttribArray(GLuint(i));
+        if (it->cull == CullMode::Disabled) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(it->cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        glUniformMatrix4fv(_motion.model, 1, GL_FALSE, glm::value_ptr(it->model));
+        glUniformMatrix4fv(_motion.prev_model, 1, GL_FALSE, glm::value_ptr(prev_model));
+        if (ms.indexed)
+            glDrawElements(GL_TRIANGLES, ms.count, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawArrays(GL_TRIANGLES, 0, ms.count);
+        ++_stats.draw_calls;
+        _stats.triangles += uint32_t(ms.count / 3);
+    }
+    glBindVertexArray(0);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, _post.scene_framebuffer());
+    glViewport(0, 0, ss.x, ss.y);
+    return tex;
 }
 
 // ---------------------------------------------------------------- sky
@@ -1207,6 +1288,7 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     if (_hdr && (!_frame.decals.empty() || pp.ssao || taa)) depth_copy = copy_scene_depth(scene_size);
     decal_pass(scene_size, depth_copy);
     if (pp.ssao) _stats.draw_calls += _post.apply_ssao(depth_copy, _frame.camera.projection, pp);
+    if (taa) taa_view.velocity = motion_pass(scene_size, depth_copy, taa_view.view_projection);
     if (sky && !see_through) draw_sky(*env);
     mark(RenderPass::Effects);
     draw_items(_frame.transparent, nullptr, true);

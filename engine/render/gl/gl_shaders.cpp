@@ -460,6 +460,43 @@ void main() {
     return s;
 }
 
+std::string motion_vertex() {
+    return R"(
+in vec3 a_position;
+uniform mat4 u_view_proj;      // as drawn (jittered)
+uniform mat4 u_cur_view_proj;  // this frame's, unjittered
+uniform mat4 u_prev_view_proj; // last frame's, unjittered
+uniform mat4 u_model;
+uniform mat4 u_prev_model;
+out vec4 v_cur;
+out vec4 v_prev;
+void main() {
+    vec4 w = u_model * vec4(a_position, 1.0);
+    gl_Position = u_view_proj * w;
+    v_cur = u_cur_view_proj * w;
+    v_prev = u_prev_view_proj * (u_prev_model * vec4(a_position, 1.0));
+}
+)";
+}
+
+std::string motion_fragment() {
+    return R"(
+in vec4 v_cur;
+in vec4 v_prev;
+out vec4 frag_color;
+uniform highp sampler2D u_depth;
+void main() {
+    // Only where this surface is what the view shows (a little slack for the other program's
+    // arithmetic).
+    float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy), 0).r;
+    if (gl_FragCoord.z > d + 2e-5) discard;
+    vec2 cur = v_cur.xy / v_cur.w * 0.5 + 0.5;
+    vec2 prev = v_prev.xy / v_prev.w * 0.5 + 0.5;
+    frag_color = vec4(prev - cur, 0.0, 1.0);
+}
+)";
+}
+
 std::string decal_vertex() {
     return R"(
 in vec3 a_position;

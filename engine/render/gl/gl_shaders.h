@@ -20,6 +20,10 @@ std::string sky_fragment(const std::string& user);
 // Decals: drawn as their box, projecting onto the copied scene depth.
 std::string decal_vertex();
 std::string decal_fragment();
+// Screen motion of moving surfaces for TAA: last frame's uv minus this frame's, where the surface
+// is the nearest in the copied scene depth.
+std::string motion_vertex();
+std::string motion_fragment();
 // Canvas: the batched 2D program; with user code (fragment()) for canvas shader materials.
 std::string canvas_vertex();
 std::string canvas_fragment(const std::string& user);

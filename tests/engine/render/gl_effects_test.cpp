@@ -232,6 +232,44 @@ TEST_P(GlEffectsTest, TaaSoftensEdgesOverFramesWithoutBlurringFlatAreas) {
     EXPECT_LT(diff(*resolved, *later).max, 0.1f);
 }
 
+TEST_P(GlEffectsTest, TaaFollowsMovingSurfacesInsteadOfSmearingThem) {
+    if (!desktop()) GTEST_SKIP() << "no TAA on the mobile profile";
+    // A checkered panel sliding across the view about 3 px a frame.
+    auto checker = Image::create(8, 8, ImageFormat::RGBA8, Color(1, 1, 1));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((x + y) % 2) checker->set_pixel(x, y, Color(0.05f, 0.05f, 0.05f));
+    auto mat = StandardMaterial3D::create();
+    mat->albedo_texture = Texture::create(checker, TextureFilter::Nearest);
+    mat->shading = ShadingMode::Unshaded;
+    auto* panel = s.tree.root()->add_new<MeshInstance3D>();
+    panel->set_mesh(BoxMesh::create({1.6f, 1.6f, 0.1f}));
+    panel->set_material_override(mat);
+    r->settings().taa = true;
+    const float step = 0.04f;
+    auto at = [&](int i) { return glm::vec3(-1.6f + step * float(i), 1.3f, -1.5f); };
+    std::shared_ptr<Image> moving;
+    for (int i = 0; i <= 24; ++i) {
+        panel->set_position(at(i));
+        moving = render();
+    }
+    // The same place, held still until the history has settled: what a moving panel should match.
+    auto settled = render(24);
+    ASSERT_TRUE(moving && settled);
+    save(*moving, "taa_moving");
+    save(*settled, "taa_settled");
+    const glm::ivec2 c = s.project(at(24) + glm::vec3(0, 0, 0.05f));
+    float sum = 0.0f;
+    int n = 0;
+    for (int y = c.y - 14; y <= c.y + 14; ++y)
+        for (int x = c.x - 14; x <= c.x + 14; ++x) {
+            const Color a = moving->get_pixel(x, y), b = settled->get_pixel(x, y);
+            sum += std::fabs(luma({a.r, a.g, a.b}) - luma({b.r, b.g, b.b}));
+            ++n;
+        }
+    EXPECT_LT(sum / float(n), 0.06f) << "the moving checker keeps its pattern";
+}
+
 TEST_P(GlEffectsTest, SubViewportsKeepTheirOwnAntialiasingAndTargets) {
     // A sub-viewport that sees the same world from the same place, at the size the checks use,
     // while the window's view (drawn into a larger target in the same frames) runs MSAA 4x.
