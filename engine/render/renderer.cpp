@@ -40,7 +40,15 @@ void Renderer::render_frame(Viewport& root, std::span<const CanvasLayerRef> laye
     root.collect_of_type<SubViewport>(subs);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         if ((*it)->take_update()) render_viewport(**it, (*it)->render_target().get());
-    render_viewport(root, nullptr);
+    if (root.render_enabled) {
+        render_viewport(root, nullptr);
+    } else {
+        // The window's own 3D is off (a sub-viewport shows the world instead): a view without a
+        // world or camera just clears it, so the canvas never draws over a stale image.
+        ViewDesc cleared;
+        cleared.size = _window_size;
+        render_view(cleared, nullptr);
+    }
     std::vector<CanvasLayerRef> sorted(layers.begin(), layers.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CanvasLayerRef& a, const CanvasLayerRef& b) { return a.order < b.order; });

@@ -129,7 +129,8 @@ public:
     // Draws a canvas over what is in the target (nullptr = the window).
     virtual void draw_canvas(const Canvas& canvas, RenderTarget* target) = 0;
     // Every SubViewport under root that wants an update (deepest first), the root viewport's 3D
-    // view, then the layers in ascending order (stable for equal orders).
+    // view (only a clear when its render_enabled is off), then the layers in ascending order
+    // (stable for equal orders).
     void render_frame(Viewport& root, std::span<const CanvasLayerRef> layers);
 
     // The window's drawable size in pixels (the app updates it on resize).

@@ -41,7 +41,8 @@ public:
     // module installs it. Returns true when it consumed the event.
     std::function<bool(InputEvent&)> gui_input_handler;
 
-    // Set by the render module: false keeps the viewport from drawing (hidden sub-viewports).
+    // False keeps the viewport's 3D from drawing: a hidden sub-viewport keeps its last image, the
+    // window's root viewport is only cleared (to RenderSettings::clear_color) under the canvas.
     bool render_enabled = true;
 
 protected:

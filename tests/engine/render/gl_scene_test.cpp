@@ -339,6 +339,17 @@ TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnTheCanvas) {
     const glm::ivec2 red_px = s.project({-5, 0, 3});
     const Rgb red = sample(*img, red_px.x, red_px.y);
     EXPECT_GT(red.r, red.g + 0.15f);
+
+    // With the window's own 3D off, the inset still shows and the rest is the clear colour.
+    s.tree.root()->render_enabled = false;
+    r->settings().clear_color = Color(0, 0, 0, 1);
+    r->begin_frame();
+    r->render_frame(*s.tree.root(), layers);
+    auto inset_only = r->read_pixels(nullptr);
+    ASSERT_TRUE(inset_only);
+    const Rgb sky = sample(*inset_only, 80, 4), rest = sample(*inset_only, red_px.x, red_px.y);
+    EXPECT_GT(sky.b, sky.r + 0.1f);
+    EXPECT_LT(rest.r + rest.g + rest.b, 0.01f);
 }
 
 TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnA3DMaterial) {
