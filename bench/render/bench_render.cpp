@@ -5,12 +5,15 @@
 //   bench_render [--quality low|medium|high] [--move 0|1] [--profile desktop|mobile] [--frames N]
 //                [--width N --height N] [--lights N] [--shadows 0|1] [--anisotropy 1..16]
 //                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
-//                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1]
+//                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1] [--viewmodel 0|1]
 //
 // --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
 // level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
 // override single values. Without it: the full-resolution, 4-split, 16x-anisotropy stress case.
 // --move 1 walks the camera and keeps 16 boxes moving, so cached shadows must be redrawn.
+// --viewmodel 1 adds the game's held-weapon view: a transparent sub-viewport of the same world that
+// sees only layer 2 (a few boxes before its camera), with the window's MSAA and FXAA, drawn first
+// and laid over the view by the canvas.
 //
 // Run it under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24") or with SDL_VIDEODRIVER=offscreen.
 // glFinish ends every frame so the time is the GPU's too (llvmpipe does not throttle otherwise).
@@ -21,6 +24,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
 #include <algorithm>
@@ -52,11 +56,13 @@ struct Options {
     float far = 300.0f;
     bool glow = false, ssao = false, volumetric = false;
     bool move = false; // the camera walks and turns, and 16 boxes keep moving (players)
+    bool viewmodel = false;
 };
 
 struct Built {
     Camera3D* camera = nullptr;
     std::vector<MeshInstance3D*> movers;
+    SubViewport* viewmodel = nullptr;
 };
 
 Built build(Node* root, const Options& o) {
@@ -124,7 +130,25 @@ Built build(Node* root, const Options& o) {
     cam->set_position({0, 12, 25});
     cam->look_at({0, 0, -30});
     cam->make_current();
+    cam->cull_mask = 1;
     out.camera = cam;
+    if (o.viewmodel) {
+        // The held weapon: a handful of boxes on layer 2 in front of the sub-viewport's camera.
+        auto* sub = root->add_new<SubViewport>();
+        sub->set_transparent_background(true);
+        auto* vcam = sub->add_new<Camera3D>();
+        vcam->fov = 60;
+        vcam->cull_mask = 2;
+        vcam->set_position({0, -100, 0});
+        for (int i = 0; i < 6; ++i) {
+            auto* part = root->add_new<MeshInstance3D>();
+            part->set_mesh(BoxMesh::create({0.08f, 0.1f, 0.3f + 0.05f * float(i)}));
+            part->set_material_override(looks[size_t(i)]);
+            part->set_layers(2);
+            part->set_position({0.25f + 0.02f * float(i), -100.2f, -0.5f - 0.05f * float(i)});
+        }
+        out.viewmodel = sub;
+    }
     return out;
 }
 
@@ -218,6 +242,8 @@ int main(int argc, char** argv) {
             rs.shadow_cache = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--msaa"))
             rs.msaa = std::clamp(std::atoi(v), 0, 4);
+        else if (!std::strcmp(a, "--viewmodel"))
+            o.viewmodel = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--prepass"))
             rs.depth_prepass = std::atoi(v) != 0;
 
@@ -244,10 +270,21 @@ int main(int argc, char** argv) {
     tree.root()->set_size({width, height});
     Built scene = build(tree.root(), o);
     RenderTarget target({width, height});
+    Canvas overlay;
+    if (scene.viewmodel) {
+        scene.viewmodel->set_size({width, height});
+        scene.viewmodel->antialiasing = {rs.msaa, rs.fxaa};
+        overlay.draw_texture_rect(scene.viewmodel->texture(), {0, 0, float(width), float(height)});
+    }
+    auto draw = [&] {
+        if (scene.viewmodel) r->render_viewport(*scene.viewmodel, scene.viewmodel->render_target().get());
+        r->render_viewport(*tree.root(), &target);
+        if (scene.viewmodel) r->draw_canvas(overlay, &target);
+    };
     // Warm-up: programs compile, meshes and textures upload.
     for (int i = 0; i < 3; ++i) {
         r->begin_frame();
-        r->render_viewport(*tree.root(), &target);
+        draw();
         r->finish();
     }
     auto process_cpu_ms = [] {
@@ -265,7 +302,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         r->set_time(i / 60.0);
         r->begin_frame();
-        r->render_viewport(*tree.root(), &target);
+        draw();
         const auto t1 = std::chrono::steady_clock::now();
         r->finish();
         ms.push_back(
@@ -282,9 +319,10 @@ int main(int argc, char** argv) {
     mean /= double(ms.size());
     const double median = sorted[sorted.size() / 2];
     const FrameStats& st = r->stats();
-    std::printf("bench_render %s %s%s %dx%d: median %.2f ms (%.1f fps), mean %.2f ms (%.1f fps), best %.2f, "
+    std::printf("bench_render %s %s%s%s %dx%d: median %.2f ms (%.1f fps), mean %.2f ms (%.1f fps), best %.2f, "
                 "worst %.2f\n",
-                profile == GlProfile::Mobile ? "mobile" : "desktop", quality, o.move ? " moving" : "", width,
+                profile == GlProfile::Mobile ? "mobile" : "desktop", quality, o.move ? " moving" : "",
+                o.viewmodel ? " +viewmodel" : "", width,
                 height, median, 1000.0 / median, mean, 1000.0 / mean, sorted.front(), sorted.back());
     std::printf("  submission (front end + GL calls, before glFinish): median %.2f ms; CPU time of all "
                 "threads %.1f ms per frame\n",

@@ -140,10 +140,7 @@ public:
         glDeleteVertexArrays(1, &_empty_vao);
 
         glDeleteBuffers(1, &_instance_vbo);
-        if (_shadow_fbo) glDeleteFramebuffers(1, &_shadow_fbo);
-        if (_shadow_tex) glDeleteTextures(1, &_shadow_tex);
-        if (_static_fbo) glDeleteFramebuffers(1, &_static_fbo);
-        if (_static_tex) glDeleteTextures(1, &_static_tex);
+        for (auto& [key, st] : _shadows) release(st);
         if (_pano_fbo) glDeleteFramebuffers(1, &_pano_fbo);
         if (_pano_tex) glDeleteTextures(1, &_pano_tex);
     }
@@ -187,6 +184,8 @@ private:
     void draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups);
     void depth_prepass();
     GLuint copy_scene_depth(glm::ivec2 scene_size);
+    // Makes the shadow state of the output `key` current (created on first use).
+    void select_shadows(const void* key);
     // The settings a view is drawn with: the renderer's, with a sub-viewport's own anti-aliasing.
     RenderSettings view_settings(const ViewDesc& view) const;
     void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
@@ -230,16 +229,26 @@ private:
     GLuint _empty_vao = 0, _instance_vbo = 0;
     size_t _instance_capacity = 0;
     std::vector<float> _instance_data;
-    GLuint _shadow_fbo = 0, _shadow_tex = 0;
-    GLuint _static_fbo = 0, _static_tex = 0; // still casters only, per cascade tile
-    int _shadow_size = 0;
     struct ShadowTileCache {
         uint64_t key = 0;
-        bool static_valid = false;     // the still casters are in _static_tex
+        bool static_valid = false;     // the still casters are in static_tex
         bool atlas_valid = false;      // the atlas tile holds this key's still casters
         bool atlas_has_moving = false; // ... plus last frame's moving casters
     };
-    std::array<ShadowTileCache, MAX_SHADOW_CASCADES> _shadow_cache{};
+    // The sun's shadows of one output: each view places its own cascades, so views drawn in turn
+    // (a sub-viewport, then the window) keep their atlases and caches apart.
+    struct ShadowState {
+        GLuint shadow_fbo = 0, shadow_tex = 0;
+        GLuint static_fbo = 0, static_tex = 0; // still casters only, per cascade tile
+        int size = 0;
+        std::array<ShadowTileCache, MAX_SHADOW_CASCADES> cache{};
+        ShadowHistory history; // the front end's memory for this view
+        uint64_t used = 0;
+    };
+    void release(ShadowState& st);
+    std::unordered_map<const void*, ShadowState> _shadows;
+    ShadowState* _shadow = nullptr; // the current view's
+    uint64_t _shadow_uses = 0;
     GLuint _pano_fbo = 0, _pano_tex = 0;
     bool _pano_valid = false; // this view samples the panorama
     bool _pano_drawn = false; // the panorama holds the sky of _pano_key
@@ -466,14 +475,23 @@ void GlRenderer::draw_casters(const std::vector<DrawItem>& items, const std::vec
 
 // Each cascade keeps its still casters' depth in a second atlas: a cascade whose placement and
 // still casters are unchanged is not drawn again; moving casters are drawn over a copy of it.
+void GlRenderer::release(ShadowState& st) {
+    if (st.shadow_fbo) glDeleteFramebuffers(1, &st.shadow_fbo);
+    if (st.shadow_tex) glDeleteTextures(1, &st.shadow_tex);
+    if (st.static_fbo) glDeleteFramebuffers(1, &st.static_fbo);
+    if (st.static_tex) glDeleteTextures(1, &st.static_tex);
+    st = {};
+}
+
 void GlRenderer::shadow_pass() {
+    ShadowState& st = *_shadow;
     const FrameSun& sun = _frame.sun;
     const int size = std::clamp(_settings.shadow_atlas_size, 256, 8192);
-    if (size != _shadow_size) {
-        make_shadow_atlas(_shadow_fbo, _shadow_tex, size);
-        if (_static_fbo) make_shadow_atlas(_static_fbo, _static_tex, size);
-        _shadow_size = size;
-        for (auto& c : _shadow_cache) c = {};
+    if (size != st.size) {
+        make_shadow_atlas(st.shadow_fbo, st.shadow_tex, size);
+        if (st.static_fbo) make_shadow_atlas(st.static_fbo, st.static_tex, size);
+        st.size = size;
+        for (auto& c : st.cache) c = {};
     }
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -498,15 +516,15 @@ void GlRenderer::shadow_pass() {
     };
     auto copy_static = [&](const ShadowCascade& sc) {
         const glm::ivec4 v = sc.viewport;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _static_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _shadow_fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, st.static_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, st.shadow_fbo);
         glBlitFramebuffer(v.x, v.y, v.x + v.z, v.y + v.w, v.x, v.y, v.x + v.z, v.y + v.w, GL_DEPTH_BUFFER_BIT,
                           GL_NEAREST);
     };
     const bool cache = _settings.shadow_cache;
     for (int c = 0; c < sun.cascade_count; ++c) {
         const ShadowCascade& sc = sun.cascades[size_t(c)];
-        ShadowTileCache& tc = _shadow_cache[size_t(c)];
+        ShadowTileCache& tc = st.cache[size_t(c)];
         const auto& still = _frame.casters[c];
         const auto& moving = _frame.dynamic_casters[c];
         const uint64_t key = _frame.static_caster_key[c];
@@ -516,7 +534,7 @@ void GlRenderer::shadow_pass() {
             if (tc.static_valid) {
                 copy_static(sc);
             } else {
-                begin_tile(_shadow_fbo, sc, true);
+                begin_tile(st.shadow_fbo, sc, true);
                 draw_casters(still, _frame.caster_groups[c]);
             }
             tc.atlas_valid = true;
@@ -524,13 +542,13 @@ void GlRenderer::shadow_pass() {
             continue;
         }
         if (!tc.static_valid) {
-            if (!_static_fbo) make_shadow_atlas(_static_fbo, _static_tex, size);
-            begin_tile(_static_fbo, sc, true);
+            if (!st.static_fbo) make_shadow_atlas(st.static_fbo, st.static_tex, size);
+            begin_tile(st.static_fbo, sc, true);
             draw_casters(still, _frame.caster_groups[c]);
             tc.static_valid = true;
         }
         copy_static(sc);
-        begin_tile(_shadow_fbo, sc, false);
+        begin_tile(st.shadow_fbo, sc, false);
         draw_casters(moving, _frame.dynamic_caster_groups[c]);
         tc.atlas_valid = true;
         tc.atlas_has_moving = true;
@@ -978,7 +996,7 @@ void GlRenderer::set_view_uniforms(SceneProgram& p) {
         glm::mat4 mats[4];
         glm::vec4 rects[4];
         glm::vec4 split(0), texel(0), bias(0);
-        const float inv = 1.0f / float(std::max(_shadow_size, 1));
+        const float inv = 1.0f / float(std::max(_shadow->size, 1));
         for (int c = 0; c < sun.cascade_count; ++c) {
             const ShadowCascade& sc = sun.cascades[size_t(c)];
             mats[c] = sc.view_projection;
@@ -1083,7 +1101,7 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _shadow_tex : 0);
+    glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _shadow->shadow_tex : 0);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, _pano_valid ? _pano_tex : _dev.white_texture());
     glActiveTexture(GL_TEXTURE0);
@@ -1201,6 +1219,20 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     return _dev.programs_compiled() - before;
 }
 
+void GlRenderer::select_shadows(const void* key) {
+    _shadow = &_shadows[key];
+    _shadow->used = ++_shadow_uses;
+    // Outputs that stopped drawing give their atlases back.
+    for (auto it = _shadows.begin(); it != _shadows.end();) {
+        if (_shadow_uses - it->second.used < 240) {
+            ++it;
+            continue;
+        }
+        release(it->second);
+        it = _shadows.erase(it);
+    }
+}
+
 RenderSettings GlRenderer::view_settings(const ViewDesc& view) const {
     RenderSettings s = _settings;
     if (const ViewAntialiasing* aa = view.antialiasing) {
@@ -1227,7 +1259,10 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     };
     if (_settings.measure_passes) glFinish();
     clock_mark = std::chrono::steady_clock::now();
+    select_shadows(target);
+    std::swap(_frame.history, _shadow->history);
     build_frame(scene, view.camera, size, _settings, _frame);
+    std::swap(_frame.history, _shadow->history);
     mark(RenderPass::FrontEnd);
     ++_view_stamp;
     _stats.visible_objects += uint32_t(_frame.opaque.size() + _frame.transparent.size());

@@ -468,6 +468,25 @@ TEST_P(GlSceneTest, CachedShadowsMatchFreshOnesWhileCastersAndCameraMove) {
     auto a = r->read_pixels(&target), b = fresh->read_pixels(&reference);
     EXPECT_EQ(a->data().size(), b->data().size());
     EXPECT_TRUE(std::equal(a->data().begin(), a->data().end(), b->data().begin()));
+
+    // A sub-viewport looking elsewhere places cascades of its own; drawn in turn with the main
+    // view, each keeps its cache, so still frames still redraw no caster and match.
+    auto* sub = s.tree.root()->add_new<SubViewport>();
+    sub->set_size({W / 2, H / 2});
+    auto* side = sub->add_new<Camera3D>();
+    side->set_position({6, 3, 6});
+    side->look_at({0, 1, -2});
+    auto both = [&] {
+        r->begin_frame();
+        r->render_viewport(*sub, sub->render_target().get());
+        r->render_viewport(*s.tree.root(), &target);
+    };
+    for (int f = 0; f < 3; ++f) both();
+    both();
+    EXPECT_EQ(r->stats().shadow_draw_calls, 0u) << "the two views keep their shadow caches apart";
+    auto c = r->read_pixels(&target);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(std::equal(c->data().begin(), c->data().end(), b->data().begin()));
 }
 
 TEST_P(GlSceneTest, WarmedUpMaterialsBuildNothingWhenFirstDrawn) {
