@@ -37,6 +37,16 @@ void ViewportContainer::_fit_viewport() {
 void ViewportContainer::on_children_changed() {
     Control::on_children_changed();
     _fit_viewport();
+    _sync_rendering();
+}
+
+void ViewportContainer::engine_enter_tree() {
+    Control::engine_enter_tree();
+    _sync_rendering();
+}
+
+void ViewportContainer::_sync_rendering() {
+    if (SubViewport* v = sub_viewport()) v->render_enabled = is_visible_in_tree();
 }
 
 glm::vec2 ViewportContainer::get_minimum_size() const {

@@ -7,6 +7,9 @@
 // Pointer events over the container are turned into the sub-viewport's pixels (local position
 // divided by the shrink) and go first to `input_handler`, then to the sub-viewport's
 // gui_input_handler; the first that returns true consumes the event.
+//
+// The sub-viewport is drawn only while the container is visible in the tree: the container keeps
+// its render_enabled in step (a hidden view costs nothing and keeps its last picture).
 #pragma once
 
 #include "engine/ui/control.h"
@@ -40,9 +43,12 @@ protected:
     void on_gui_input(InputEvent& ev) override;
     void on_resized() override { _fit_viewport(); }
     void on_children_changed() override;
+    void on_visibility_changed() override { _sync_rendering(); }
+    void engine_enter_tree() override;
 
 private:
     void _fit_viewport();
+    void _sync_rendering();
     bool _stretch = true;
     int _shrink = 1;
 };

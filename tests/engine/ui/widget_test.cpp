@@ -112,6 +112,17 @@ TEST_F(WidgetTest, ViewportContainerSizesAndFeedsItsSubViewport) {
     vc->input_handler = [](InputEvent&) { return true; };
     click({140, 90});
     EXPECT_EQ(seen.size(), 1u);
+    // Drawn only while it can be seen: hiding the container or one of its parents stops it.
+    EXPECT_TRUE(sub->render_enabled);
+    vc->hide();
+    EXPECT_FALSE(sub->render_enabled);
+    EXPECT_FALSE(sub->take_update());
+    vc->show();
+    EXPECT_TRUE(sub->render_enabled);
+    root->hide();
+    EXPECT_FALSE(sub->render_enabled);
+    root->show();
+    EXPECT_TRUE(sub->take_update());
 }
 
 } // namespace
