@@ -21,6 +21,20 @@ struct ShaderValue;
 // Sets a uniform of the current program from a shader parameter (samplers are bound elsewhere).
 void gl_set_uniform(GLint location, const ShaderValue& value);
 
+// Per-output GL state (post targets, shadow atlases) is kept in maps by output; this drops the
+// entries whose `used` stamp is `max_age` or more behind `now`, handing each to `release` first.
+template <class Map, class Release>
+void drop_unused(Map& map, uint64_t now, uint64_t max_age, Release&& release) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (now - it->second.used < max_age) {
+            ++it;
+            continue;
+        }
+        release(it->second);
+        it = map.erase(it);
+    }
+}
+
 struct GlMeshSurface {
     GLuint vao = 0;
     GLsizei count = 0; // corners to draw

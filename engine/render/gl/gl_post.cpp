@@ -521,14 +521,7 @@ glm::ivec2 GlPost::begin(const void* key, glm::ivec2 out_size, const RenderSetti
     _view = &_views[key];
     _view->used = ++_use_counter;
     // Outputs that stopped drawing (a closed sub-viewport) give their targets back.
-    for (auto it = _views.begin(); it != _views.end();) {
-        if (_use_counter - it->second.used < 240) {
-            ++it;
-            continue;
-        }
-        release(it->second);
-        it = _views.erase(it);
-    }
+    drop_unused(_views, _use_counter, 240, [&](View& v) { release(v); });
     View& v = *_view;
     const float scale = std::clamp(s.render_scale, 0.25f, 2.0f);
     const glm::ivec2 scene_size = glm::max(glm::ivec2(glm::vec2(out_size) * scale + 0.5f), glm::ivec2(1));

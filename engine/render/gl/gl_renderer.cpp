@@ -1223,14 +1223,7 @@ void GlRenderer::select_shadows(const void* key) {
     _shadow = &_shadows[key];
     _shadow->used = ++_shadow_uses;
     // Outputs that stopped drawing give their atlases back.
-    for (auto it = _shadows.begin(); it != _shadows.end();) {
-        if (_shadow_uses - it->second.used < 240) {
-            ++it;
-            continue;
-        }
-        release(it->second);
-        it = _shadows.erase(it);
-    }
+    drop_unused(_shadows, _shadow_uses, 240, [&](ShadowState& st) { release(st); });
 }
 
 RenderSettings GlRenderer::view_settings(const ViewDesc& view) const {
