@@ -851,7 +851,14 @@ void GlRenderer::upload_instances(const std::vector<DrawItem>& items) {
         }
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r) *d++ = it.normal_matrix[c][r];
-        for (int k = 0; k < 4; ++k) *d++ = it.color[k];
+        // The tint in linear light (most items are untinted white, which needs no conversion).
+        const glm::vec3 tint = it.color == glm::vec4(1.0f)
+                                   ? glm::vec3(1.0f)
+                                   : srgb_to_linear(Color(it.color.r, it.color.g, it.color.b));
+        *d++ = tint.r;
+        *d++ = tint.g;
+        *d++ = tint.b;
+        *d++ = it.color.a;
         // Only the lights that can reach the object, so the shader loops over those alone.
         uint32_t count = 0, packs[2] = {0, 0};
         for (uint32_t i = 0; i < it.light_count; ++i)

@@ -50,7 +50,7 @@ in vec4 a_model2;
 in vec3 a_nrm0;
 in vec3 a_nrm1;
 in vec3 a_nrm2;
-in vec4 a_tint;
+in vec4 a_tint;   // linear rgb, alpha
 in vec3 a_lights; // count, indices 0..3 and 4..7 (3 bits each)
 uniform mat4 u_view_proj;
 uniform mat4 u_view;
@@ -98,7 +98,7 @@ void main() {
     v_obj_normal = nrm;
     v_uv = a_uv * u_uv_scale.xy + u_uv_offset.xy;
     v_color = a_color;
-    v_tint = vec4(srgb_to_linear(a_tint.rgb), a_tint.a);
+    v_tint = a_tint; // linear already (converted once per instance)
     v_view_depth = -(u_view * vec4(wp, 1.0)).z;
     gl_Position = u_view_proj * vec4(wp, 1.0);
 }
