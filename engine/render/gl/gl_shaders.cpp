@@ -486,10 +486,11 @@ in vec4 v_prev;
 out vec4 frag_color;
 uniform highp sampler2D u_depth;
 void main() {
-    // Only where this surface is what the view shows (a little slack for the other program's
-    // arithmetic).
+    // Only where this surface is what the view shows. The slack covers the scene program's own
+    // arithmetic for the same triangle: a few depth units plus the depth's change across a pixel,
+    // never a fixed share of the range (far away that would span metres).
     float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy), 0).r;
-    if (gl_FragCoord.z > d + 2e-5) discard;
+    if (gl_FragCoord.z > d + 1e-6 + fwidth(gl_FragCoord.z)) discard;
     vec2 cur = v_cur.xy / v_cur.w * 0.5 + 0.5;
     vec2 prev = v_prev.xy / v_prev.w * 0.5 + 0.5;
     frag_color = vec4(prev - cur, 0.0, 1.0);
