@@ -6,11 +6,14 @@
 //                [--width N --height N] [--lights N] [--shadows 0|1] [--anisotropy 1..16]
 //                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
 //                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1] [--viewmodel 0|1]
+//                [--merge 0|1]
 //
 // --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
 // level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
 // override single values. Without it: the full-resolution, 4-split, 16x-anisotropy stress case.
 // --move 1 walks the camera and keeps 16 boxes moving, so cached shadows must be redrawn.
+// --merge 1 merges the still boxes into one mesh per look, as the game's static batching does
+// (by default they are instances of one box; the front end then culls and sorts each of them).
 // --viewmodel 1 adds the game's held-weapon view: a transparent sub-viewport of the same world that
 // sees only layer 2 (a few boxes before its camera), with the window's MSAA and FXAA, drawn first
 // and laid over the view by the canvas.
@@ -57,6 +60,7 @@ struct Options {
     bool glow = false, ssao = false, volumetric = false;
     bool move = false; // the camera walks and turns, and 16 boxes keep moving (players)
     bool viewmodel = false;
+    bool merge = false; // still boxes merged into one mesh per look, as the game's batching does
 };
 
 struct Built {
@@ -96,6 +100,33 @@ Built build(Node* root, const Options& o) {
         m->set_material_override(looks[size_t(i % 20)]);
         m->set_position({float(rng.randf_range(-60, 60)), size.y * 0.5f, float(rng.randf_range(-90, 10))});
         if (i < 16) out.movers.push_back(m);
+    }
+    if (o.merge) {
+        // One mesh per look from every still box, vertices moved into world space.
+        std::vector<SurfaceArrays> merged(looks.size());
+        std::vector<MeshInstance3D*> still;
+        root->collect_of_type<MeshInstance3D>(still);
+        for (MeshInstance3D* m : still) {
+            if (m == g || std::find(out.movers.begin(), out.movers.end(), m) != out.movers.end()) continue;
+            const auto look = std::find(looks.begin(), looks.end(), m->material_override()) - looks.begin();
+            SurfaceArrays& dst = merged[size_t(look)];
+            const SurfaceArrays& src = m->mesh()->surface_arrays(0);
+            const Transform3D xf = m->global_transform();
+            const uint32_t base = uint32_t(dst.positions.size());
+            for (size_t v = 0; v < src.positions.size(); ++v) {
+                dst.positions.push_back(xf.xform(src.positions[v]));
+                dst.normals.push_back(glm::normalize(xf.basis * src.normals[v]));
+                dst.uvs.push_back(src.uvs.empty() ? glm::vec2(0) : src.uvs[v]);
+            }
+            for (uint32_t idx : src.indices) dst.indices.push_back(base + idx);
+            m->free();
+        }
+        for (size_t l = 0; l < looks.size(); ++l) {
+            if (merged[l].positions.empty()) continue;
+            auto mesh = ArrayMesh::create();
+            mesh->add_surface(std::move(merged[l]), looks[l]);
+            root->add_new<MeshInstance3D>()->set_mesh(mesh);
+        }
     }
     auto* sun = root->add_new<DirectionalLight3D>();
     sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(0.6f, -0.8f, -0.3f))));
@@ -242,6 +273,8 @@ int main(int argc, char** argv) {
             rs.shadow_cache = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--msaa"))
             rs.msaa = std::clamp(std::atoi(v), 0, 4);
+        else if (!std::strcmp(a, "--merge"))
+            o.merge = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--viewmodel"))
             o.viewmodel = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--prepass"))

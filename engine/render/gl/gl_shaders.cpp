@@ -64,7 +64,7 @@ out vec3 v_obj_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out float v_view_depth;
-out vec4 v_tint;
+flat out vec4 v_tint; // per instance
 #ifdef LIGHTS
 flat out ivec3 v_lights;
 #endif
@@ -116,7 +116,7 @@ in vec3 v_obj_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in float v_view_depth;
-in vec4 v_tint;
+flat in vec4 v_tint;
 #ifdef LIGHTS
 flat in ivec3 v_lights;
 #endif
