@@ -6,7 +6,7 @@
 //                [--width N --height N] [--lights N] [--shadows 0|1] [--anisotropy 1..16]
 //                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
 //                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1] [--viewmodel 0|1]
-//                [--merge 0|1]
+//                [--merge 0|1] [--upscale bilinear|sharp|nearest|fsr] [--fxaa 0|1] [--glow 0|1]
 //
 // --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
 // level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
@@ -269,6 +269,15 @@ int main(int argc, char** argv) {
             rs.anisotropy = std::clamp(std::atoi(v), 1, 16);
         else if (!std::strcmp(a, "--scale"))
             rs.render_scale = std::clamp(float(std::atof(v)), 0.25f, 2.0f);
+        else if (!std::strcmp(a, "--upscale"))
+            rs.scale_filter = !std::strcmp(v, "fsr")       ? ScaleFilter::Fsr
+                              : !std::strcmp(v, "sharp")   ? ScaleFilter::Sharpened
+                              : !std::strcmp(v, "nearest") ? ScaleFilter::Nearest
+                                                           : ScaleFilter::Bilinear;
+        else if (!std::strcmp(a, "--fxaa"))
+            rs.fxaa = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--glow"))
+            o.glow = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--cache"))
             rs.shadow_cache = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--msaa"))
