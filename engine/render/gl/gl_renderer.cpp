@@ -135,12 +135,10 @@ public:
         if (_depth.id) glDeleteProgram(_depth.id);
         if (_decal.id) glDeleteProgram(_decal.id);
         if (_motion.id) glDeleteProgram(_motion.id);
-        if (_decal_depth_fbo) glDeleteFramebuffers(1, &_decal_depth_fbo);
-        if (_decal_depth_tex) glDeleteTextures(1, &_decal_depth_tex);
         glDeleteVertexArrays(1, &_empty_vao);
 
         glDeleteBuffers(1, &_instance_vbo);
-        for (auto& [key, st] : _shadows) release(st);
+        for (auto& [key, st] : _outputs) release(st);
         if (_pano_fbo) glDeleteFramebuffers(1, &_pano_fbo);
         if (_pano_tex) glDeleteTextures(1, &_pano_tex);
     }
@@ -184,8 +182,8 @@ private:
     void draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups);
     void depth_prepass();
     GLuint copy_scene_depth(glm::ivec2 scene_size);
-    // Makes the shadow state of the output `key` current (created on first use).
-    void select_shadows(const void* key);
+    // Makes the state of the output `key` current (created on first use).
+    void select_output(const void* key);
     // The settings a view is drawn with: the renderer's, with a sub-viewport's own anti-aliasing.
     RenderSettings view_settings(const ViewDesc& view) const;
     void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
@@ -235,20 +233,23 @@ private:
         bool atlas_valid = false;      // the atlas tile holds this key's still casters
         bool atlas_has_moving = false; // ... plus last frame's moving casters
     };
-    // The sun's shadows of one output: each view places its own cascades, so views drawn in turn
-    // (a sub-viewport, then the window) keep their atlases and caches apart.
-    struct ShadowState {
+    // What one output (the window, a render target) keeps between its frames: the sun's shadows
+    // (each view places its own cascades, so views drawn in turn keep their atlases and caches
+    // apart) and the copy of its scene depth, at its own size.
+    struct OutputState {
         GLuint shadow_fbo = 0, shadow_tex = 0;
         GLuint static_fbo = 0, static_tex = 0; // still casters only, per cascade tile
-        int size = 0;
+        int size = 0;                          // of the shadow atlases
         std::array<ShadowTileCache, MAX_SHADOW_CASCADES> cache{};
         ShadowHistory history; // the front end's memory for this view
+        GLuint depth_fbo = 0, depth_tex = 0;
+        glm::ivec2 depth_size{0};
         uint64_t used = 0;
     };
-    void release(ShadowState& st);
-    std::unordered_map<const void*, ShadowState> _shadows;
-    ShadowState* _shadow = nullptr; // the current view's
-    uint64_t _shadow_uses = 0;
+    void release(OutputState& st);
+    std::unordered_map<const void*, OutputState> _outputs;
+    OutputState* _output = nullptr; // the current view's
+    uint64_t _output_uses = 0;
     GLuint _pano_fbo = 0, _pano_tex = 0;
     bool _pano_valid = false; // this view samples the panorama
     bool _pano_drawn = false; // the panorama holds the sky of _pano_key
@@ -261,8 +262,6 @@ private:
         GLint view_proj, model, depth, albedo, inv_vp, world_to_box, up, modulate, normal_fade, screen,
             camera_pos, ambient, sun_dir, sun_color, fog_color, fog_density;
     } _decal;
-    GLuint _decal_depth_fbo = 0, _decal_depth_tex = 0;
-    glm::ivec2 _decal_depth_size{0};
     struct MotionProgram {
         GLuint id = 0;
         GLint view_proj, cur_vp, prev_vp, model, prev_model;
@@ -475,16 +474,16 @@ void GlRenderer::draw_casters(const std::vector<DrawItem>& items, const std::vec
 
 // Each cascade keeps its still casters' depth in a second atlas: a cascade whose placement and
 // still casters are unchanged is not drawn again; moving casters are drawn over a copy of it.
-void GlRenderer::release(ShadowState& st) {
-    if (st.shadow_fbo) glDeleteFramebuffers(1, &st.shadow_fbo);
-    if (st.shadow_tex) glDeleteTextures(1, &st.shadow_tex);
-    if (st.static_fbo) glDeleteFramebuffers(1, &st.static_fbo);
-    if (st.static_tex) glDeleteTextures(1, &st.static_tex);
+void GlRenderer::release(OutputState& st) {
+    for (GLuint fbo : {st.shadow_fbo, st.static_fbo, st.depth_fbo})
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+    for (GLuint tex : {st.shadow_tex, st.static_tex, st.depth_tex})
+        if (tex) glDeleteTextures(1, &tex);
     st = {};
 }
 
 void GlRenderer::shadow_pass() {
-    ShadowState& st = *_shadow;
+    OutputState& st = *_output;
     const FrameSun& sun = _frame.sun;
     const int size = std::clamp(_settings.shadow_atlas_size, 256, 8192);
     if (size != st.size) {
@@ -589,15 +588,16 @@ void GlRenderer::depth_prepass() {
 }
 
 GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
+    OutputState& st = *_output;
     // Passes that read the finished depth get a copy of the target they draw into.
     GLint draw_fbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
-    if (ss != _decal_depth_size) {
-        if (!_decal_depth_fbo) {
-            glGenFramebuffers(1, &_decal_depth_fbo);
-            glGenTextures(1, &_decal_depth_tex);
+    if (ss != st.depth_size) {
+        if (!st.depth_fbo) {
+            glGenFramebuffers(1, &st.depth_fbo);
+            glGenTextures(1, &st.depth_tex);
         }
-        glBindTexture(GL_TEXTURE_2D, _decal_depth_tex);
+        glBindTexture(GL_TEXTURE_2D, st.depth_tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, ss.x, ss.y, 0, GL_DEPTH_STENCIL,
                      GL_UNSIGNED_INT_24_8, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -605,20 +605,20 @@ GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, _decal_depth_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, _decal_depth_tex,
+        glBindFramebuffer(GL_FRAMEBUFFER, st.depth_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, st.depth_tex,
                                0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
-        _decal_depth_size = ss;
+        st.depth_size = ss;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(draw_fbo));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _decal_depth_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, st.depth_fbo);
     glBlitFramebuffer(0, 0, ss.x, ss.y, 0, 0, ss.x, ss.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(draw_fbo));
     glViewport(0, 0, ss.x, ss.y);
-    return _decal_depth_tex;
+    return st.depth_tex;
 }
 
 void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
@@ -1003,7 +1003,7 @@ void GlRenderer::set_view_uniforms(SceneProgram& p) {
         glm::mat4 mats[4];
         glm::vec4 rects[4];
         glm::vec4 split(0), texel(0), bias(0);
-        const float inv = 1.0f / float(std::max(_shadow->size, 1));
+        const float inv = 1.0f / float(std::max(_output->size, 1));
         for (int c = 0; c < sun.cascade_count; ++c) {
             const ShadowCascade& sc = sun.cascades[size_t(c)];
             mats[c] = sc.view_projection;
@@ -1108,7 +1108,7 @@ void GlRenderer::draw_items(const std::vector<DrawItem>& items, const std::vecto
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _shadow->shadow_tex : 0);
+    glBindTexture(GL_TEXTURE_2D, _frame.sun.shadows ? _output->shadow_tex : 0);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, _pano_valid ? _pano_tex : _dev.white_texture());
     glActiveTexture(GL_TEXTURE0);
@@ -1226,11 +1226,11 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     return _dev.programs_compiled() - before;
 }
 
-void GlRenderer::select_shadows(const void* key) {
-    _shadow = &_shadows[key];
-    _shadow->used = ++_shadow_uses;
-    // Outputs that stopped drawing give their atlases back.
-    drop_unused(_shadows, _shadow_uses, 240, [&](ShadowState& st) { release(st); });
+void GlRenderer::select_output(const void* key) {
+    _output = &_outputs[key];
+    _output->used = ++_output_uses;
+    // Outputs that stopped drawing give their atlases and depth copies back.
+    drop_unused(_outputs, _output_uses, 240, [&](OutputState& st) { release(st); });
 }
 
 RenderSettings GlRenderer::view_settings(const ViewDesc& view) const {
@@ -1259,10 +1259,10 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     };
     if (_settings.measure_passes) glFinish();
     clock_mark = std::chrono::steady_clock::now();
-    select_shadows(target);
-    std::swap(_frame.history, _shadow->history);
+    select_output(target);
+    std::swap(_frame.history, _output->history);
     build_frame(scene, view.camera, size, _settings, _frame);
-    std::swap(_frame.history, _shadow->history);
+    std::swap(_frame.history, _output->history);
     mark(RenderPass::FrontEnd);
     ++_view_stamp;
     _stats.visible_objects += uint32_t(_frame.opaque.size() + _frame.transparent.size());
