@@ -24,6 +24,9 @@ public:
 
     glm::ivec2 size() const { return _size; }
     void set_size(glm::ivec2 size);
+    // Unique among every target made in this run (never 0, which renderers use for the window):
+    // what a renderer keys the state it keeps for this output by, as addresses get reused.
+    uint64_t serial() const { return _serial; }
     // Clear to transparent and draw no background (not even a sky), keeping alpha, so the
     // result can be composited over something else.
     bool transparent_background = false;
@@ -32,6 +35,7 @@ public:
     GpuSlot& gpu() const { return _gpu; }
 
 private:
+    uint64_t _serial;
     glm::ivec2 _size;
     std::shared_ptr<Texture> _texture;
     mutable GpuSlot _gpu;

@@ -133,6 +133,7 @@ protected:
 
 private:
     friend class Gui;
+    friend class CanvasLayer; // a layer shown or hidden tells the items under it
     void _propagate_visibility_changed();
 
     Canvas _canvas;

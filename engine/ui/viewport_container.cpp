@@ -45,8 +45,17 @@ void ViewportContainer::engine_enter_tree() {
     _sync_rendering();
 }
 
+void ViewportContainer::on_visibility_changed() {
+    Control::on_visibility_changed();
+    _sync_rendering();
+}
+
 void ViewportContainer::_sync_rendering() {
-    if (SubViewport* v = sub_viewport()) v->render_enabled = is_visible_in_tree();
+    SubViewport* v = sub_viewport();
+    // A sub-viewport taken out of the container draws again on its own terms.
+    if (SubViewport* old = _synced.get(); old && old != v) old->render_enabled = true;
+    _synced = v;
+    if (v) v->render_enabled = is_visible_in_tree();
 }
 
 glm::vec2 ViewportContainer::get_minimum_size() const {

@@ -12,6 +12,7 @@
 // its render_enabled in step (a hidden view costs nothing and keeps its last picture).
 #pragma once
 
+#include "engine/core/object.h"
 #include "engine/ui/control.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ protected:
     void on_gui_input(InputEvent& ev) override;
     void on_resized() override { _fit_viewport(); }
     void on_children_changed() override;
-    void on_visibility_changed() override { _sync_rendering(); }
+    void on_visibility_changed() override;
     void engine_enter_tree() override;
 
 private:
@@ -51,6 +52,7 @@ private:
     void _sync_rendering();
     bool _stretch = true;
     int _shrink = 1;
+    WeakRef<SubViewport> _synced; // the sub-viewport whose drawing follows this container
 };
 
 } // namespace engine

@@ -77,6 +77,7 @@ void ScaledView::refresh() {
 
     _msaa = g ? g->last_pushed().msaa : 0;
     _fxaa = g && g->last_pushed().fxaa;
+    vp->antialiasing = {_msaa, _fxaa};
     queue_redraw();
 }
 

@@ -17,8 +17,8 @@
 //   - nearest sampling when sharp_upscale is on, else linear;
 //   - the post material ("sharpness" and "vignette", Game's percentages / 100) only while either
 //     is above 0; otherwise the picture is drawn as rendered;
-//   - the window's MSAA and FXAA modes (recorded here; the renderer applies one set of
-//     anti-aliasing settings to every view, the window's, so the view has them already).
+//   - the window's MSAA and FXAA modes, given to the view (a sub-viewport has none of its own
+//     unless told).
 // Omni and spot lights cast no shadows in this renderer, so the view has no shadow atlas of its own.
 // Without a running Game the view is full size, smooth and without post material.
 //

@@ -517,7 +517,14 @@ void GlPost::ensure_scene(View& v, glm::ivec2 scene_size, int msaa) {
     }
 }
 
-glm::ivec2 GlPost::begin(const void* key, glm::ivec2 out_size, const RenderSettings& s) {
+void GlPost::forget_history(uint64_t key) {
+    const auto it = _views.find(key);
+    if (it == _views.end()) return;
+    it->second.history.valid = false;
+    it->second.last_models.clear();
+}
+
+glm::ivec2 GlPost::begin(uint64_t key, glm::ivec2 out_size, const RenderSettings& s) {
     _view = &_views[key];
     _view->used = ++_use_counter;
     // Outputs that stopped drawing (a closed sub-viewport) give their targets back.

@@ -42,12 +42,15 @@ public:
     static bool wanted(const RenderSettings& s, const PostParams& p, bool mobile);
     // Whether TAA runs for these settings on this device.
     static bool taa_on(const RenderSettings& s, bool mobile) { return s.taa && !mobile; }
-    // Makes the targets of the output `key` (a render target, or null for the window) for a size
+    // Makes the targets of the output `key` (a render target's serial, or 0 for the window) for a size
     // of `out_size` and binds the framebuffer the scene is drawn into; returns the scene's size in
     // pixels. Every output keeps targets of its own (and its TAA history), so views of different
     // sizes drawn in one frame never remake each other's; outputs unused for a while give theirs
     // back.
-    glm::ivec2 begin(const void* key, glm::ivec2 out_size, const RenderSettings& settings);
+    glm::ivec2 begin(uint64_t key, glm::ivec2 out_size, const RenderSettings& settings);
+    // Drops the TAA history and motion memory of the output `key` (drawn without TAA this time),
+    // so TAA switched on again later starts afresh instead of from a stale picture.
+    void forget_history(uint64_t key);
     // The framebuffer the current view's scene is being drawn into (multisampled or not).
     GLuint scene_framebuffer() const { return _view->msaa > 1 ? _view->msaa_fbo : _view->scene_fbo; }
     // The sub-pixel offset (pixels, -0.5..0.5) to jitter the current view's projection by, from a
@@ -110,7 +113,7 @@ private:
     GlDevice& _dev;
     bool _float_ok = false;
     GLuint _vao = 0;
-    std::unordered_map<const void*, View> _views;
+    std::unordered_map<uint64_t, View> _views;
     View* _view = nullptr; // the one begin() chose
     uint64_t _use_counter = 0;
     Program _composite[2][2]; // [sharpen][glow]

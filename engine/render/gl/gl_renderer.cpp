@@ -183,7 +183,7 @@ private:
     void depth_prepass();
     GLuint copy_scene_depth(glm::ivec2 scene_size);
     // Makes the state of the output `key` current (created on first use).
-    void select_output(const void* key);
+    void select_output(uint64_t key);
     // The settings a view is drawn with: the renderer's, with a sub-viewport's own anti-aliasing.
     RenderSettings view_settings(const ViewDesc& view) const;
     void decal_pass(glm::ivec2 scene_size, GLuint depth_tex);
@@ -247,7 +247,7 @@ private:
         uint64_t used = 0;
     };
     void release(OutputState& st);
-    std::unordered_map<const void*, OutputState> _outputs;
+    std::unordered_map<uint64_t, OutputState> _outputs; // by RenderTarget::serial, 0: the window
     OutputState* _output = nullptr; // the current view's
     uint64_t _output_uses = 0;
     GLuint _pano_fbo = 0, _pano_tex = 0;
@@ -688,7 +688,11 @@ GLuint GlRenderer::motion_pass(glm::ivec2 ss, GLuint depth_tex, const glm::mat4&
     _moved.clear();
     _models_now.clear();
     for (const DrawItem& it : _frame.opaque) {
-        if (!it.node) continue;
+        // Surfaces whose vertices a shader moves cannot be drawn here as they were drawn there.
+        const auto* shm = it.material && !it.material->is_standard()
+                              ? static_cast<const ShaderMaterial*>(it.material)
+                              : nullptr;
+        if (!it.node || (shm && shm->shader() && shm->shader()->has_function("vertex"))) continue;
         const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(it.node)) << 8) | (it.surface & 0xFFu);
         const auto f = last.find(key);
         if (f != last.end() && f->second != it.model) _moved.push_back({&it, f->second});
@@ -1226,7 +1230,7 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     return _dev.programs_compiled() - before;
 }
 
-void GlRenderer::select_output(const void* key) {
+void GlRenderer::select_output(uint64_t key) {
     _output = &_outputs[key];
     _output->used = ++_output_uses;
     // Outputs that stopped drawing give their atlases and depth copies back.
@@ -1259,7 +1263,8 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     };
     if (_settings.measure_passes) glFinish();
     clock_mark = std::chrono::steady_clock::now();
-    select_output(target);
+    const uint64_t output = target ? target->serial() : 0;
+    select_output(output);
     std::swap(_frame.history, _output->history);
     build_frame(scene, view.camera, size, _settings, _frame);
     std::swap(_frame.history, _output->history);
@@ -1285,8 +1290,9 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     // Decals need a depth they can copy, which the off-screen path guarantees.
     _hdr = view.camera && (GlPost::wanted(vs, pp, mobile) || !_frame.decals.empty());
     glm::ivec2 scene_size = size;
-    if (_hdr) scene_size = _post.begin(target, size, vs);
+    if (_hdr) scene_size = _post.begin(output, size, vs);
     const bool taa = _hdr && GlPost::taa_on(vs, mobile);
+    if (!taa) _post.forget_history(output);
     TaaView taa_view;
     if (taa) {
         // Sub-pixel jitter of the projection; the history is kept per output.

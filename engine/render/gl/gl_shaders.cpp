@@ -486,11 +486,12 @@ in vec4 v_prev;
 out vec4 frag_color;
 uniform highp sampler2D u_depth;
 void main() {
-    // Only where this surface is what the view shows. The slack covers the scene program's own
+    // Only where this surface is what the view shows: neither behind what was drawn there nor in
+    // front of it (texels its material cut away). The slack covers the scene program's own
     // arithmetic for the same triangle: a few depth units plus the depth's change across a pixel,
     // never a fixed share of the range (far away that would span metres).
     float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy), 0).r;
-    if (gl_FragCoord.z > d + 1e-6 + fwidth(gl_FragCoord.z)) discard;
+    if (abs(gl_FragCoord.z - d) > 1e-6 + fwidth(gl_FragCoord.z)) discard;
     vec2 cur = v_cur.xy / v_cur.w * 0.5 + 0.5;
     vec2 prev = v_prev.xy / v_prev.w * 0.5 + 0.5;
     frag_color = vec4(prev - cur, 0.0, 1.0);

@@ -1,4 +1,5 @@
 #include "engine/render/sub_viewport.h"
+#include "engine/ui/canvas_layer.h"
 #include "engine/ui/check_box.h"
 #include "engine/ui/option_button.h"
 #include "engine/ui/popup_menu.h"
@@ -123,6 +124,33 @@ TEST_F(WidgetTest, ViewportContainerSizesAndFeedsItsSubViewport) {
     EXPECT_FALSE(sub->render_enabled);
     root->show();
     EXPECT_TRUE(sub->take_update());
+}
+
+TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileItCanBeSeen) {
+    // Built hidden under a hidden layer, as a menu is: no drawing until the layer shows.
+    auto* layer = tree->root()->add_new<CanvasLayer>("Menu", 2);
+    layer->set_visible(false);
+    auto* vc = layer->add_new<ViewportContainer>();
+    vc->set_size({200, 100});
+    auto* sub = vc->add_new<SubViewport>("View");
+    EXPECT_FALSE(sub->render_enabled);
+    layer->set_visible(true);
+    EXPECT_TRUE(sub->render_enabled) << "showing the layer shows the view";
+
+    // Hiding lets go of the pointer as any control does.
+    vc->set_position({10, 10});
+    layout();
+    send(InputEvent::mouse_motion({50, 50}, {0, 0}));
+    send(InputEvent::mouse_button(MOUSE_LEFT, true, {50, 50}));
+    ASSERT_EQ(gui->pointer_capture(), vc);
+    layer->set_visible(false);
+    EXPECT_FALSE(sub->render_enabled);
+    EXPECT_EQ(gui->pointer_capture(), nullptr);
+    EXPECT_EQ(gui->hovered(), nullptr);
+
+    // A sub-viewport taken out of a hidden container draws on its own again.
+    sub->reparent(tree->root());
+    EXPECT_TRUE(sub->render_enabled);
 }
 
 } // namespace

@@ -150,6 +150,8 @@ TEST_F(ScaledViewTest, TakesTheWindowsAntiAliasingOnEachApply) {
         game->apply_settings();
         EXPECT_EQ(v->msaa(), c.msaa) << c.aa;
         EXPECT_EQ(v->fxaa(), c.fxaa) << c.aa;
+        EXPECT_EQ(v->viewport()->antialiasing.msaa, c.msaa) << c.aa << ": the view draws with them";
+        EXPECT_EQ(v->viewport()->antialiasing.fxaa, c.fxaa) << c.aa;
     }
 }
 
