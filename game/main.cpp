@@ -41,7 +41,7 @@ int main() {
 
         // The singletons, in this order, before the first scene. Game runs its start-up as it
         // enters the tree: settings, language, bindings, display and the opaque cover.
-        tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform()));
+        tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform(renderer.get())));
         tree.root()->add(std::make_unique<orvel::Sfx>(orvel::SfxOptions{.mobile = engine::is_mobile()}));
         tree.root()->add(std::make_unique<orvel::Net>());
         tree.change_scene(std::string(orvel::Game::MENU_SCENE));

@@ -1,7 +1,6 @@
 // The platform of the running program: Game's queries and pushes, forwarded to the engine.
 //
-// Render and mixer settings are held here until the renderer and the mixer take them
-// (PlatformSettings is kept whole, so they can read the last one pushed).
+// The mixer's master volume and the renderer's graphics settings are set on every push.
 #include "engine/audio/audio_server.h"
 #include "engine/core/paths.h"
 #include "engine/input/input.h"
@@ -9,12 +8,14 @@
 #include "engine/io/user_data.h"
 #include "engine/os/os.h"
 #include "engine/os/os_backend.h"
+#include "engine/render/renderer.h"
 #include "engine/text/translator.h"
 #include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
 #include "engine/ui/font_face.h"
 #include "game/core/game_platform.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 
 class EnginePlatform : public GamePlatform {
 public:
+    explicit EnginePlatform(engine::Renderer* renderer) : _renderer(renderer) {}
     bool is_mobile() const override { return engine::is_mobile(); }
     bool mobile_renderer() const override {
 #ifdef ORVEL_MOBILE_PROFILE
@@ -68,6 +70,7 @@ public:
         if (engine::AudioServer* audio = engine::AudioServer::current())
             audio->set_bus_volume_db(engine::AudioServer::MASTER_BUS, s.master_volume_db);
         engine::set_content_scale(s.content_scale);
+        if (_renderer) apply_render_settings(s, _renderer->settings());
     }
     void vibrate(int ms, float amplitude) override {
         if (engine::Input* in = engine::Input::current()) in->vibrate(ms, amplitude);
@@ -108,13 +111,30 @@ private:
     }
 
     engine::InputMap _fallback_map;
+    engine::Renderer* _renderer = nullptr;
     std::map<std::string_view, std::shared_ptr<engine::FontFace>> _faces; // by prefix; null = none
 };
 
 } // namespace
 
-std::unique_ptr<GamePlatform> make_engine_platform() {
-    return std::make_unique<EnginePlatform>();
+std::unique_ptr<GamePlatform> make_engine_platform(engine::Renderer* renderer) {
+    return std::make_unique<EnginePlatform>(renderer);
+}
+
+void apply_render_settings(const PlatformSettings& s, engine::RenderSettings& out) {
+    out.render_scale = s.render_scale;
+    out.scale_filter = s.upscale == Upscale::Fsr ? engine::ScaleFilter::Fsr : engine::ScaleFilter::Bilinear;
+    // The game's value is the sharpening's scale in stops (0 the sharpest), the renderer's the
+    // strength (1 the sharpest).
+    if (s.upscale == Upscale::Fsr) out.sharpness = std::clamp(1.0f - s.fsr_sharpness, 0.0f, 1.0f);
+    out.msaa = s.msaa;
+    out.fxaa = s.fxaa;
+    out.taa = s.taa;
+    out.anisotropy = std::clamp(s.anisotropy, 1, 16);
+    out.shadow_atlas_size = s.shadow_atlas; // depth is 16-bit in every case
+    out.shadow_filter = s.shadow_filter == ShadowFilter::Hard      ? engine::ShadowFilter::Hard
+                        : s.shadow_filter == ShadowFilter::SoftLow ? engine::ShadowFilter::Low
+                                                                   : engine::ShadowFilter::Medium;
 }
 
 } // namespace orvel

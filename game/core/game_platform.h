@@ -15,7 +15,9 @@
 
 namespace engine {
 class InputMap;
-}
+class Renderer;
+struct RenderSettings;
+} // namespace engine
 
 namespace orvel {
 
@@ -83,6 +85,11 @@ public:
 };
 
 // The platform of the running program: engine modules and the user data folder.
-std::unique_ptr<GamePlatform> make_engine_platform();
+// `renderer` (may be null: tools without a window) takes the graphics part of every push.
+std::unique_ptr<GamePlatform> make_engine_platform(engine::Renderer* renderer = nullptr);
+
+// The graphics part of a push as the renderer's settings: render scale and upscaler, MSAA, FXAA,
+// TAA, anisotropy, the sun's shadow atlas and its filter. Everything else in `out` is kept.
+void apply_render_settings(const PlatformSettings& s, engine::RenderSettings& out);
 
 } // namespace orvel

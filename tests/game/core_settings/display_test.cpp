@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/renderer.h"
 #include "fake_platform.h"
 
 using namespace orvel;
@@ -140,4 +141,48 @@ TEST(Display, PresetsAndGlobalKeys) {
     d.mobile = false;
     g->buzz(30);
     EXPECT_EQ(d.vibrations.size(), 1u);
+}
+
+TEST(Display, GraphicsPushReachesTheRendererSettings) {
+    FakeDevice d;
+    auto g = make_game(d);
+    // The desktop presets through apply_settings, then into the renderer's settings.
+    struct Case {
+        int quality;
+        float scale;
+        engine::ScaleFilter filter;
+        float sharpness;
+        int msaa;
+        bool fxaa;
+        int atlas;
+        engine::ShadowFilter pcf;
+        int anisotropy;
+    };
+    const Case cases[] = {
+        {Quality::LOW, 0.7f, engine::ScaleFilter::Bilinear, 0.2f, 0, false, 1024, engine::ShadowFilter::Hard, 1},
+        {Quality::MEDIUM, 0.85f, engine::ScaleFilter::Fsr, 0.4f, 0, true, 2048, engine::ShadowFilter::Low, 1},
+        {Quality::HIGH, 1.0f, engine::ScaleFilter::Bilinear, 0.2f, 2, false, 4096, engine::ShadowFilter::Medium,
+         16},
+    };
+    for (const Case& c : cases) {
+        g->apply_preset(c.quality);
+        g->apply_settings();
+        engine::RenderSettings rs; // sharpness keeps its own value unless the upscaler sharpens
+        orvel::apply_render_settings(g->last_pushed(), rs);
+        EXPECT_FLOAT_EQ(rs.render_scale, c.scale) << c.quality;
+        EXPECT_EQ(rs.scale_filter, c.filter) << c.quality;
+        EXPECT_NEAR(rs.sharpness, c.sharpness, 1e-5f) << c.quality;
+        EXPECT_EQ(rs.msaa, c.msaa) << c.quality;
+        EXPECT_EQ(rs.fxaa, c.fxaa) << c.quality;
+        EXPECT_FALSE(rs.taa) << c.quality;
+        EXPECT_EQ(rs.shadow_atlas_size, c.atlas) << c.quality;
+        EXPECT_EQ(rs.shadow_filter, c.pcf) << c.quality;
+        EXPECT_EQ(rs.anisotropy, c.anisotropy) << c.quality;
+    }
+    g->aa = AA::TAA;
+    g->apply_settings();
+    engine::RenderSettings rs;
+    orvel::apply_render_settings(g->last_pushed(), rs);
+    EXPECT_TRUE(rs.taa);
+    EXPECT_EQ(rs.msaa, 0);
 }
