@@ -9,6 +9,8 @@ case "$kind" in
   *) echo "build.sh: unknown configuration '$kind' (release or asan)" >&2; exit 2 ;;
 esac
 launcher=()
+# Relative paths let worktrees of the same repository share cache entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 # Configure every time: new module directories are picked up by existence checks.
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" "${launcher[@]}" -DORVEL_SKIP_MODULES="${ORVEL_SKIP_MODULES:-}" \
