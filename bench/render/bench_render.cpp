@@ -361,11 +361,12 @@ int main(int argc, char** argv) {
     mean /= double(ms.size());
     const double median = sorted[sorted.size() / 2];
     const FrameStats& st = r->stats();
-    std::printf("bench_render %s %s%s%s %dx%d: median %.2f ms (%.1f fps), mean %.2f ms (%.1f fps), best %.2f, "
-                "worst %.2f\n",
-                profile == GlProfile::Mobile ? "mobile" : "desktop", quality, o.move ? " moving" : "",
-                o.viewmodel ? " +viewmodel" : "", width,
-                height, median, 1000.0 / median, mean, 1000.0 / mean, sorted.front(), sorted.back());
+    std::printf(
+        "bench_render %s %s%s%s %dx%d: median %.2f ms (%.1f fps), mean %.2f ms (%.1f fps), best %.2f, "
+        "worst %.2f\n",
+        profile == GlProfile::Mobile ? "mobile" : "desktop", quality, o.move ? " moving" : "",
+        o.viewmodel ? " +viewmodel" : "", width, height, median, 1000.0 / median, mean, 1000.0 / mean,
+        sorted.front(), sorted.back());
     std::printf("  submission (front end + GL calls, before glFinish): median %.2f ms; CPU time of all "
                 "threads %.1f ms per frame\n",
                 cpu[cpu.size() / 2], cpu_per_frame);

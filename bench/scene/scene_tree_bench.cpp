@@ -1,8 +1,8 @@
 // Cost of one display update and one physics tick on a tree of 10,000 nodes.
-#include <benchmark/benchmark.h>
-
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_tree.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

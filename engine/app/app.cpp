@@ -1,13 +1,5 @@
 #include "engine/app/app.h"
 
-#include <epoxy/gl.h>
-
-#include <SDL.h>
-
-#include <chrono>
-#include <thread>
-#include <vector>
-
 #include "engine/audio/audio_server.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
@@ -18,6 +10,12 @@
 #include "engine/os/sdl_os.h"
 #include "engine/render/gl_context.h"
 #include "engine/scene/scene_tree.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <epoxy/gl.h>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
@@ -37,9 +35,13 @@ struct App::Impl {
 };
 
 App::App() : _impl(std::make_unique<Impl>()) {}
-App::~App() { close(); }
+App::~App() {
+    close();
+}
 
-App* App::current() { return current_app(); }
+App* App::current() {
+    return current_app();
+}
 
 bool App::open(const AppConfig& config) {
     close();
@@ -79,9 +81,13 @@ void App::close() {
     if (current_app() == this) current_app() = nullptr;
 }
 
-bool App::is_open() const { return _impl->context != nullptr; }
+bool App::is_open() const {
+    return _impl->context != nullptr;
+}
 
-void* App::native_window() const { return _impl->window; }
+void* App::native_window() const {
+    return _impl->window;
+}
 
 void App::set_vsync(bool on) {
     _config.vsync = on;
@@ -92,7 +98,9 @@ void App::set_fullscreen(bool on) {
     if (_impl->window) os().set_fullscreen(on);
 }
 
-bool App::is_fullscreen() const { return _impl->window && os().is_fullscreen(); }
+bool App::is_fullscreen() const {
+    return _impl->window && os().is_fullscreen();
+}
 
 glm::ivec2 App::drawable_size() const {
     return _impl->context ? _impl->context->drawable_size() : _config.size;
@@ -168,7 +176,8 @@ int App::run(SceneTree& tree) {
         if (cap > 0) {
             uint64_t frame_usec = 1000000 / uint64_t(cap);
             uint64_t spent = ticks_usec() - now;
-            if (spent < frame_usec) std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
+            if (spent < frame_usec)
+                std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
         }
     }
     return tree.exit_code();

@@ -7,10 +7,9 @@
 #pragma once
 
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
@@ -24,9 +23,9 @@ struct AppConfig {
     glm::ivec2 size{1280, 720}; // window size in pixels
     RenderProfile profile = RenderProfile::Desktop;
     bool vsync = true;
-    bool hidden = false;        // no visible window (tools, tests)
+    bool hidden = false;          // no visible window (tools, tests)
     bool auto_accept_quit = true; // closing the window ends the loop
-    int fps_cap = 0;            // 0 = uncapped
+    int fps_cap = 0;              // 0 = uncapped
 };
 
 class App {

@@ -12,7 +12,9 @@ int hex_digit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 } // namespace
 
 bool Color::parse_html(std::string_view text, Color& out) {
@@ -39,12 +41,24 @@ Color Color::from_hsv(float h, float s, float v, float a) {
     float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     float r = 0, g = 0, b = 0;
     switch (static_cast<int>(hp) % 6) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     float m = v - c;
     return {r + m, g + m, b + m, a};
@@ -62,7 +76,8 @@ std::string Color::to_html(bool with_alpha) const {
 }
 
 uint32_t Color::to_rgba8() const {
-    return (uint32_t(to_byte(r)) << 24) | (uint32_t(to_byte(g)) << 16) | (uint32_t(to_byte(b)) << 8) | to_byte(a);
+    return (uint32_t(to_byte(r)) << 24) | (uint32_t(to_byte(g)) << 16) | (uint32_t(to_byte(b)) << 8) |
+           to_byte(a);
 }
 
 } // namespace engine

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
-
-#include <glm/vec4.hpp>
 
 namespace engine {
 

@@ -8,29 +8,118 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <string>
 
 namespace engine {
 
 enum class Key : int32_t {
     None = 0,
-    Space = 32, Apostrophe = 39, Comma = 44, Minus = 45, Period = 46, Slash = 47,
-    Num0 = 48, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    Semicolon = 59, Equal = 61,
-    A = 65, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    BracketLeft = 91, Backslash = 92, BracketRight = 93, QuoteLeft = 96,
+    Space = 32,
+    Apostrophe = 39,
+    Comma = 44,
+    Minus = 45,
+    Period = 46,
+    Slash = 47,
+    Num0 = 48,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Semicolon = 59,
+    Equal = 61,
+    A = 65,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    BracketLeft = 91,
+    Backslash = 92,
+    BracketRight = 93,
+    QuoteLeft = 96,
 
     Special = 0x400000,
-    Escape = Special + 1, Tab, Backtab, Backspace, Enter, KpEnter, Insert, Delete, Pause, Print,
-    Home = Special + 20, End, Left, Up, Right, Down, PageUp, PageDown,
-    Shift = Special + 40, Ctrl, Meta, Alt, CapsLock, NumLock, ScrollLock,
-    F1 = Special + 60, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Kp0 = Special + 80, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
-    KpMultiply = Special + 90, KpDivide, KpSubtract, KpPeriod, KpAdd,
-    Menu = Special + 100, Back,
+    Escape = Special + 1,
+    Tab,
+    Backtab,
+    Backspace,
+    Enter,
+    KpEnter,
+    Insert,
+    Delete,
+    Pause,
+    Print,
+    Home = Special + 20,
+    End,
+    Left,
+    Up,
+    Right,
+    Down,
+    PageUp,
+    PageDown,
+    Shift = Special + 40,
+    Ctrl,
+    Meta,
+    Alt,
+    CapsLock,
+    NumLock,
+    ScrollLock,
+    F1 = Special + 60,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Kp0 = Special + 80,
+    Kp1,
+    Kp2,
+    Kp3,
+    Kp4,
+    Kp5,
+    Kp6,
+    Kp7,
+    Kp8,
+    Kp9,
+    KpMultiply = Special + 90,
+    KpDivide,
+    KpSubtract,
+    KpPeriod,
+    KpAdd,
+    Menu = Special + 100,
+    Back,
 };
 
 enum KeyModifier : uint32_t {
@@ -67,38 +156,38 @@ enum class InputEventType : uint8_t {
 
 enum class Notification : uint8_t {
     None,
-    Resized,       // size holds the new window size
+    Resized, // size holds the new window size
     FocusIn,
     FocusOut,
-    Paused,        // the application went to the background
+    Paused, // the application went to the background
     Resumed,
-    CloseRequest,  // the window's close button
-    GoBack,        // the phone's back request
+    CloseRequest, // the window's close button
+    GoBack,       // the phone's back request
 };
 
 struct InputEvent {
     InputEventType type = InputEventType::Key;
     bool pressed = false;
-    bool echo = false;            // key repeat
-    bool handled = false;         // set by a stage that consumed it
+    bool echo = false;    // key repeat
+    bool handled = false; // set by a stage that consumed it
 
     // Key
-    Key physical = Key::None;     // position on the keyboard, whatever the layout
-    Key logical = Key::None;      // what the layout makes of it
-    uint32_t unicode = 0;         // typed character, 0 when none
+    Key physical = Key::None; // position on the keyboard, whatever the layout
+    Key logical = Key::None;  // what the layout makes of it
+    uint32_t unicode = 0;     // typed character, 0 when none
     uint32_t modifiers = MOD_NONE;
 
     // Mouse
-    int button = 0;               // MouseButton index
+    int button = 0; // MouseButton index
     bool double_click = false;
     bool emulated_from_touch = false;
-    float factor = 1.0f;          // wheel amount
+    float factor = 1.0f; // wheel amount
 
     // Pointer and touch, in canvas units
     glm::vec2 position{0.0f};
     glm::vec2 relative{0.0f};
     glm::vec2 screen_relative{0.0f}; // mouse motion in window pixels, unscaled (mouse look)
-    int touch_index = 0;          // small, stable per finger
+    int touch_index = 0;             // small, stable per finger
 
     // Gyroscope
     glm::vec3 rate{0.0f};

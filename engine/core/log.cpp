@@ -56,7 +56,11 @@ void log_message(LogLevel level, std::string_view text) {
                  text.data());
 }
 
-void set_log_sink(std::function<void(LogLevel, std::string_view)> s) { sink() = std::move(s); }
-void set_log_level(LogLevel level) { min_level() = level; }
+void set_log_sink(std::function<void(LogLevel, std::string_view)> s) {
+    sink() = std::move(s);
+}
+void set_log_level(LogLevel level) {
+    min_level() = level;
+}
 
 } // namespace engine

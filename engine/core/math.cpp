@@ -66,7 +66,9 @@ glm::vec3 basis_scale(const glm::mat3& b) {
     return {glm::length(b[0]), glm::length(b[1]), glm::length(b[2])};
 }
 
-glm::mat3 basis_scaled(const glm::mat3& b, const glm::vec3& s) { return glm::mat3(b[0] * s.x, b[1] * s.y, b[2] * s.z); }
+glm::mat3 basis_scaled(const glm::mat3& b, const glm::vec3& s) {
+    return glm::mat3(b[0] * s.x, b[1] * s.y, b[2] * s.z);
+}
 
 float move_toward(float from, float to, float delta) {
     if (std::fabs(to - from) <= delta) return to;
@@ -125,7 +127,9 @@ glm::mat4 Transform3D::to_mat4() const {
     return m;
 }
 
-Transform3D Transform3D::from_mat4(const glm::mat4& m) { return {glm::mat3(m), glm::vec3(m[3])}; }
+Transform3D Transform3D::from_mat4(const glm::mat4& m) {
+    return {glm::mat3(m), glm::vec3(m[3])};
+}
 
 Transform3D Transform3D::interpolate_with(const Transform3D& to, float t) const {
     glm::vec3 s0 = basis_scale(basis), s1 = basis_scale(to.basis);

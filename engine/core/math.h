@@ -13,8 +13,12 @@ namespace engine {
 constexpr float PI = 3.14159265358979323846f;
 constexpr float TAU = 2.0f * PI;
 
-constexpr float deg_to_rad(float d) { return d * (PI / 180.0f); }
-constexpr float rad_to_deg(float r) { return r * (180.0f / PI); }
+constexpr float deg_to_rad(float d) {
+    return d * (PI / 180.0f);
+}
+constexpr float rad_to_deg(float r) {
+    return r * (180.0f / PI);
+}
 
 // Basis from Euler angles in radians (z, then x, then y).
 glm::mat3 basis_from_euler(const glm::vec3& euler);

@@ -5,10 +5,10 @@
 // flush, up to a bound that stops a call that keeps re-queuing itself from hanging the frame.
 #pragma once
 
+#include "engine/core/object.h"
+
 #include <functional>
 #include <vector>
-
-#include "engine/core/object.h"
 
 namespace engine {
 
@@ -40,6 +40,8 @@ private:
 inline void call_deferred(ObjectId target, std::function<void()> fn) {
     MessageQueue::get().push(target, std::move(fn));
 }
-inline void call_deferred(std::function<void()> fn) { MessageQueue::get().push(std::move(fn)); }
+inline void call_deferred(std::function<void()> fn) {
+    MessageQueue::get().push(std::move(fn));
+}
 
 } // namespace engine

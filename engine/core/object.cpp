@@ -36,7 +36,9 @@ Object::Object() {
     _id = {index, t.slots[index].generation};
 }
 
-Object::~Object() { invalidate_id(); }
+Object::~Object() {
+    invalidate_id();
+}
 
 void Object::invalidate_id() {
     if (_id.is_null()) return;
@@ -58,6 +60,8 @@ Object* Object::from_id(ObjectId id) {
     return s.generation == id.generation ? s.object : nullptr;
 }
 
-uint32_t Object::live_count() { return table().live; }
+uint32_t Object::live_count() {
+    return table().live;
+}
 
 } // namespace engine

@@ -20,8 +20,12 @@ std::string& root() {
 }
 } // namespace
 
-void set_resource_root(std::string r) { root() = std::move(r); }
-const std::string& resource_root() { return root(); }
+void set_resource_root(std::string r) {
+    root() = std::move(r);
+}
+const std::string& resource_root() {
+    return root();
+}
 
 std::string resource_path(std::string_view rel) {
     if (rel.empty() || rel[0] == '/') return {};

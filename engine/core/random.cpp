@@ -82,7 +82,11 @@ Rng& global_rng() {
     }();
     return rng;
 }
-void seed_global(uint64_t seed) { global_rng().set_seed(seed); }
-void randomize_global() { global_rng().randomize(); }
+void seed_global(uint64_t seed) {
+    global_rng().set_seed(seed);
+}
+void randomize_global() {
+    global_rng().randomize();
+}
 
 } // namespace engine

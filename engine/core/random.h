@@ -42,9 +42,15 @@ private:
 Rng& global_rng();
 void seed_global(uint64_t seed);
 void randomize_global();
-inline double randf() { return global_rng().randf(); }
-inline double randf_range(double lo, double hi) { return global_rng().randf_range(lo, hi); }
-inline int64_t randi_range(int64_t lo, int64_t hi) { return global_rng().randi_range(lo, hi); }
+inline double randf() {
+    return global_rng().randf();
+}
+inline double randf_range(double lo, double hi) {
+    return global_rng().randf_range(lo, hi);
+}
+inline int64_t randi_range(int64_t lo, int64_t hi) {
+    return global_rng().randi_range(lo, hi);
+}
 
 // FNV-1a, 32 and 64 bit: fixed string hashes.
 constexpr uint32_t hash_string(std::string_view s) {

@@ -14,14 +14,14 @@
 // disconnects before the first call.
 #pragma once
 
+#include "engine/core/message_queue.h"
+#include "engine/core/object.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
-
-#include "engine/core/message_queue.h"
-#include "engine/core/object.h"
 
 namespace engine {
 
@@ -55,7 +55,9 @@ public:
         _slots.push_back(std::move(s));
         return Connection{_slots.back().id};
     }
-    Connection connect(Fn fn, uint32_t flags = CONNECT_DEFAULT) { return connect(nullptr, std::move(fn), flags); }
+    Connection connect(Fn fn, uint32_t flags = CONNECT_DEFAULT) {
+        return connect(nullptr, std::move(fn), flags);
+    }
 
     void disconnect(Connection c) {
         for (auto it = _slots.begin(); it != _slots.end(); ++it) {

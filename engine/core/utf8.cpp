@@ -5,7 +5,9 @@
 namespace engine {
 
 namespace {
-bool is_cont(uint8_t b) { return (b & 0xC0) == 0x80; }
+bool is_cont(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 } // namespace
 
 char32_t utf8_next(std::string_view s, size_t& i) {

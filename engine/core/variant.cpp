@@ -92,7 +92,9 @@ std::string Variant::as_string(std::string_view def) const {
     return std::string(def);
 }
 
-const std::string* Variant::string_ptr() const { return std::get_if<std::string>(&_v); }
+const std::string* Variant::string_ptr() const {
+    return std::get_if<std::string>(&_v);
+}
 
 Color Variant::as_color(const Color& def) const {
     if (auto* c = std::get_if<Color>(&_v)) return *c;
@@ -142,9 +144,12 @@ size_t Variant::size() const {
 bool Variant::operator==(const Variant& o) const {
     if (type() != o.type()) return false;
     switch (type()) {
-    case Type::Array: return *as_array() == *o.as_array();
-    case Type::Dictionary: return *as_dict() == *o.as_dict();
-    default: break;
+    case Type::Array:
+        return *as_array() == *o.as_array();
+    case Type::Dictionary:
+        return *as_dict() == *o.as_dict();
+    default:
+        break;
     }
     return std::visit(
         [&](const auto& a) -> bool {
@@ -163,12 +168,19 @@ bool Variant::operator==(const Variant& o) const {
 std::string Variant::to_debug_string() const {
     char buf[96];
     switch (type()) {
-    case Type::Nil: return "null";
-    case Type::Bool: return as_bool() ? "true" : "false";
-    case Type::Int: return std::to_string(as_int());
-    case Type::Real: std::snprintf(buf, sizeof buf, "%.17g", as_real()); return buf;
-    case Type::String: return as_string();
-    case Type::Color: return "#" + as_color().to_html();
+    case Type::Nil:
+        return "null";
+    case Type::Bool:
+        return as_bool() ? "true" : "false";
+    case Type::Int:
+        return std::to_string(as_int());
+    case Type::Real:
+        std::snprintf(buf, sizeof buf, "%.17g", as_real());
+        return buf;
+    case Type::String:
+        return as_string();
+    case Type::Color:
+        return "#" + as_color().to_html();
     case Type::Vector2: {
         glm::vec2 v = as_vec2();
         std::snprintf(buf, sizeof buf, "(%g, %g)", v.x, v.y);

@@ -6,7 +6,11 @@
 // A real with a whole value inside the int64 range reads as an int; an int reads as a real.
 #pragma once
 
+#include "engine/core/color.h"
+
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,11 +18,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-
-#include "engine/core/color.h"
 
 namespace engine {
 
@@ -68,9 +67,9 @@ public:
 
     // Typed reads with defaults (never throw).
     bool as_bool(bool def = false) const;
-    int64_t as_int(int64_t def = 0) const;          // ints, and reals with a whole value in range
-    int as_int32(int def = 0) const;                // as_int, and only when it fits in 32 bits
-    double as_real(double def = 0.0) const;         // reals and ints
+    int64_t as_int(int64_t def = 0) const;  // ints, and reals with a whole value in range
+    int as_int32(int def = 0) const;        // as_int, and only when it fits in 32 bits
+    double as_real(double def = 0.0) const; // reals and ints
     std::string as_string(std::string_view def = {}) const;
     const std::string* string_ptr() const;
     Color as_color(const Color& def = {}) const;
@@ -106,8 +105,8 @@ private:
         Box& operator=(Box&&) noexcept = default;
         ~Box();
     };
-    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Color, glm::vec2, glm::vec3,
-                                 Box<Array>, Box<Dictionary>>;
+    using Storage = std::variant<std::monostate, bool, int64_t, double, std::string, Color, glm::vec2,
+                                 glm::vec3, Box<Array>, Box<Dictionary>>;
     Storage _v;
 };
 

@@ -6,12 +6,18 @@ namespace engine {
 
 Variant variant_from_json(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::boolean: return Variant(j.get<bool>());
-    case Json::value_t::number_integer: return Variant(j.get<int64_t>());
-    case Json::value_t::number_unsigned: return Variant(j.get<uint64_t>());
-    case Json::value_t::number_float: return Variant(j.get<double>());
-    case Json::value_t::string: return Variant(j.get_ref<const std::string&>());
+    case Json::value_t::null:
+        return {};
+    case Json::value_t::boolean:
+        return Variant(j.get<bool>());
+    case Json::value_t::number_integer:
+        return Variant(j.get<int64_t>());
+    case Json::value_t::number_unsigned:
+        return Variant(j.get<uint64_t>());
+    case Json::value_t::number_float:
+        return Variant(j.get<double>());
+    case Json::value_t::string:
+        return Variant(j.get_ref<const std::string&>());
     case Json::value_t::array: {
         Array a;
         for (const Json& e : j) a.push_back(variant_from_json(e));
@@ -22,22 +28,28 @@ Variant variant_from_json(const Json& j) {
         for (auto it = j.begin(); it != j.end(); ++it) d.set(it.key(), variant_from_json(it.value()));
         return Variant(std::move(d));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 Json variant_to_json(const Variant& v) {
     using T = Variant::Type;
     switch (v.type()) {
-    case T::Nil: return nullptr;
-    case T::Bool: return v.as_bool();
-    case T::Int: return v.as_int();
+    case T::Nil:
+        return nullptr;
+    case T::Bool:
+        return v.as_bool();
+    case T::Int:
+        return v.as_int();
     case T::Real: {
         double d = v.as_real();
         return std::isfinite(d) ? Json(d) : Json(nullptr);
     }
-    case T::String: return *v.string_ptr();
-    case T::Color: return "#" + v.as_color().to_html();
+    case T::String:
+        return *v.string_ptr();
+    case T::Color:
+        return "#" + v.as_color().to_html();
     case T::Vector2: {
         glm::vec2 p = v.as_vec2();
         return Json::array({p.x, p.y});

@@ -5,9 +5,9 @@
 // "#rrggbbaa" strings and vectors arrays of numbers; non-finite reals become null.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/variant.h"
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -9,8 +9,8 @@ std::atomic<uint64_t> g_next_serial{1};
 }
 
 RenderTarget::RenderTarget(glm::ivec2 size)
-    : _serial(g_next_serial.fetch_add(1, std::memory_order_relaxed)),
-      _size(glm::max(size, glm::ivec2(1))), _texture(Texture::create_render_target(_size.x, _size.y)) {}
+    : _serial(g_next_serial.fetch_add(1, std::memory_order_relaxed)), _size(glm::max(size, glm::ivec2(1))),
+      _texture(Texture::create_render_target(_size.x, _size.y)) {}
 
 RenderTarget::~RenderTarget() {
     // ids: framebuffer, colour texture, depth renderbuffer.

@@ -1,12 +1,12 @@
 #include "engine/scene/node.h"
 
-#include <algorithm>
-#include <unordered_map>
-
 #include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/viewport.h"
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace engine {
 
@@ -237,9 +237,12 @@ ProcessMode Node::effective_process_mode() const {
 bool Node::can_process() const {
     if (!_tree) return false;
     switch (effective_process_mode()) {
-    case ProcessMode::Always: return true;
-    case ProcessMode::Disabled: return false;
-    default: return !_tree->is_paused();
+    case ProcessMode::Always:
+        return true;
+    case ProcessMode::Disabled:
+        return false;
+    default:
+        return !_tree->is_paused();
     }
 }
 
@@ -258,7 +261,9 @@ bool Node::is_in_group(std::string_view group) const {
     return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
 }
 
-void Node::call_deferred(std::function<void()> fn) { MessageQueue::get().push(object_id(), std::move(fn)); }
+void Node::call_deferred(std::function<void()> fn) {
+    MessageQueue::get().push(object_id(), std::move(fn));
+}
 
 void Node::queue_free() {
     if (_queued_free || object_id().is_null()) return;
@@ -309,11 +314,16 @@ bool Node::set_property(std::string_view name, const Variant& value) {
     }
     if (name == "process_mode") {
         std::string m = value.as_string();
-        if (m == "inherit") _process_mode = ProcessMode::Inherit;
-        else if (m == "pausable") _process_mode = ProcessMode::Pausable;
-        else if (m == "always") _process_mode = ProcessMode::Always;
-        else if (m == "disabled") _process_mode = ProcessMode::Disabled;
-        else return false;
+        if (m == "inherit")
+            _process_mode = ProcessMode::Inherit;
+        else if (m == "pausable")
+            _process_mode = ProcessMode::Pausable;
+        else if (m == "always")
+            _process_mode = ProcessMode::Always;
+        else if (m == "disabled")
+            _process_mode = ProcessMode::Disabled;
+        else
+            return false;
         return true;
     }
     return false;

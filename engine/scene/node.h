@@ -19,17 +19,17 @@
 // Threading: main thread only.
 #pragma once
 
+#include "engine/core/input_event.h"
+#include "engine/core/object.h"
+#include "engine/core/signal.h"
+#include "engine/core/variant.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/input_event.h"
-#include "engine/core/object.h"
-#include "engine/core/signal.h"
-#include "engine/core/variant.h"
 
 namespace engine {
 
@@ -67,7 +67,9 @@ public:
     // Adds a child at the end (or at index); returns it. A child that already has a parent is refused.
     Node* add_child(std::unique_ptr<Node> child);
     Node* add_child_at(std::unique_ptr<Node> child, size_t index);
-    template <class T> T* add(std::unique_ptr<T> child) { return static_cast<T*>(add_child(std::move(child))); }
+    template <class T> T* add(std::unique_ptr<T> child) {
+        return static_cast<T*>(add_child(std::move(child)));
+    }
     template <class T, class... A> T* add_new(A&&... args) {
         return static_cast<T*>(add_child(std::make_unique<T>(std::forward<A>(args)...)));
     }
@@ -81,7 +83,9 @@ public:
 
     // Relative path "A/B", ".." for the parent, or absolute from the root ("/root/A").
     Node* get_node(std::string_view path) const;
-    template <class T> T* get_node_as(std::string_view path) const { return dynamic_cast<T*>(get_node(path)); }
+    template <class T> T* get_node_as(std::string_view path) const {
+        return dynamic_cast<T*>(get_node(path));
+    }
     // Depth-first search of the subtree (not this node) by name.
     Node* find_child(std::string_view name, bool recursive = true) const;
     template <class T> T* find_child_of_type(bool recursive = true) const {

@@ -52,7 +52,9 @@ void Node3D::set_transform(const Transform3D& t) {
     _mark_global_dirty();
 }
 
-void Node3D::set_basis(const glm::mat3& b) { set_transform(Transform3D(b, _position)); }
+void Node3D::set_basis(const glm::mat3& b) {
+    set_transform(Transform3D(b, _position));
+}
 
 static Node3D* parent_3d(const Node* n) {
     // Transforms chain through Node3D parents only; any other parent type restarts from identity.
@@ -83,11 +85,19 @@ void Node3D::look_at(const glm::vec3& target, const glm::vec3& up) {
     set_global_transform(g.looking_at(target, up));
 }
 
-glm::vec3 Node3D::forward() const { return safe_normalize(-global_transform().basis[2]); }
-glm::vec3 Node3D::right() const { return safe_normalize(global_transform().basis[0]); }
-glm::vec3 Node3D::up() const { return safe_normalize(global_transform().basis[1]); }
+glm::vec3 Node3D::forward() const {
+    return safe_normalize(-global_transform().basis[2]);
+}
+glm::vec3 Node3D::right() const {
+    return safe_normalize(global_transform().basis[0]);
+}
+glm::vec3 Node3D::up() const {
+    return safe_normalize(global_transform().basis[1]);
+}
 
-glm::vec3 Node3D::to_local(const glm::vec3& p) const { return global_transform().affine_inverse().xform(p); }
+glm::vec3 Node3D::to_local(const glm::vec3& p) const {
+    return global_transform().affine_inverse().xform(p);
+}
 
 void Node3D::_mark_global_dirty() {
     // A stale node has only stale descendants (reading a child first refreshes its parents), so
@@ -100,7 +110,9 @@ void Node3D::_mark_global_dirty() {
     }
 }
 
-void Node3D::on_parented() { _mark_global_dirty(); }
+void Node3D::on_parented() {
+    _mark_global_dirty();
+}
 
 void Node3D::set_visible(bool v) {
     if (_visible == v) return;
@@ -203,10 +215,14 @@ bool Node3D::set_property(std::string_view name, const Variant& value) {
     }
     if (name == "physics_interpolation") {
         std::string m = value.as_string();
-        if (m == "on") set_physics_interpolation_mode(InterpolationMode::On);
-        else if (m == "off") set_physics_interpolation_mode(InterpolationMode::Off);
-        else if (m == "inherit") set_physics_interpolation_mode(InterpolationMode::Inherit);
-        else return false;
+        if (m == "on")
+            set_physics_interpolation_mode(InterpolationMode::On);
+        else if (m == "off")
+            set_physics_interpolation_mode(InterpolationMode::Off);
+        else if (m == "inherit")
+            set_physics_interpolation_mode(InterpolationMode::Inherit);
+        else
+            return false;
         return true;
     }
     return Node::set_property(name, value);

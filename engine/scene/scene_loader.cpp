@@ -25,9 +25,13 @@ SceneLoader::SceneLoader() {
     register_type<Viewport>("Viewport");
 }
 
-void SceneLoader::register_type(std::string name, Factory factory) { _factories[std::move(name)] = std::move(factory); }
+void SceneLoader::register_type(std::string name, Factory factory) {
+    _factories[std::move(name)] = std::move(factory);
+}
 
-bool SceneLoader::has_type(std::string_view name) const { return _factories.count(std::string(name)) != 0; }
+bool SceneLoader::has_type(std::string_view name) const {
+    return _factories.count(std::string(name)) != 0;
+}
 
 std::unique_ptr<Node> SceneLoader::instantiate(const std::string& path) {
     auto it = _cache.find(path);
@@ -56,7 +60,8 @@ std::unique_ptr<Node> SceneLoader::instantiate_text(std::string_view text, std::
     return instantiate_value(variant_from_json(j), origin, 0);
 }
 
-std::unique_ptr<Node> SceneLoader::instantiate_value(const Variant& desc, std::string_view origin, int depth) {
+std::unique_ptr<Node> SceneLoader::instantiate_value(const Variant& desc, std::string_view origin,
+                                                     int depth) {
     const Dictionary* d = desc.as_dict();
     if (!d) {
         log_error("scene '{}': an entry is not an object", origin);
@@ -102,8 +107,8 @@ std::unique_ptr<Node> SceneLoader::instantiate_value(const Variant& desc, std::s
     if (const Dictionary* props = d->get_dict("properties")) {
         for (const auto& [k, v] : *props) {
             if (!node->set_property(k, v))
-                log_warn("scene '{}': node '{}' ({}) refuses property '{}'", origin, node->name(), node->type_name(),
-                         k);
+                log_warn("scene '{}': node '{}' ({}) refuses property '{}'", origin, node->name(),
+                         node->type_name(), k);
         }
     }
     if (const Dictionary* meta = d->get_dict("meta")) {

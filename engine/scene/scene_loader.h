@@ -11,14 +11,14 @@
 // never fatal. "instance" nests another description (at most 16 deep). Paths are resource paths.
 #pragma once
 
+#include "engine/core/variant.h"
+#include "engine/scene/node.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "engine/core/variant.h"
-#include "engine/scene/node.h"
 
 namespace engine {
 

@@ -1,13 +1,13 @@
 #include "engine/scene/scene_tree.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/core/message_queue.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/tween.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -47,7 +47,9 @@ SceneTree::~SceneTree() {
     if (current_tree() == this) current_tree() = nullptr;
 }
 
-SceneTree* SceneTree::current() { return current_tree(); }
+SceneTree* SceneTree::current() {
+    return current_tree();
+}
 
 // --- The frame ---
 
@@ -240,13 +242,19 @@ void SceneTree::set_physics_ticks_per_second(int rate) {
     _accumulator = frac / rate;
 }
 
-void SceneTree::set_max_physics_steps_per_frame(int steps) { _max_steps = std::max(1, steps); }
+void SceneTree::set_max_physics_steps_per_frame(int steps) {
+    _max_steps = std::max(1, steps);
+}
 
-void SceneTree::set_pause(bool paused) { _paused = paused; }
+void SceneTree::set_pause(bool paused) {
+    _paused = paused;
+}
 
 // --- Input ---
 
-void SceneTree::push_input(InputEvent ev) { _input_queue.push_back(std::move(ev)); }
+void SceneTree::push_input(InputEvent ev) {
+    _input_queue.push_back(std::move(ev));
+}
 
 void SceneTree::add_input_observer(const Object* owner, std::function<void(const InputEvent&)> fn) {
     _observers.push_back({owner ? owner->object_id() : ObjectId{}, owner != nullptr, std::move(fn)});
@@ -382,7 +390,9 @@ Node* SceneTree::get_first_node_in_group(std::string_view group) {
     return nullptr;
 }
 
-size_t SceneTree::count_nodes_in_group(std::string_view group) { return get_nodes_in_group(group).size(); }
+size_t SceneTree::count_nodes_in_group(std::string_view group) {
+    return get_nodes_in_group(group).size();
+}
 
 // --- Timers ---
 
@@ -395,8 +405,10 @@ TimerHandle SceneTree::create_timer(const Object* owner, double seconds, std::fu
 }
 
 TimerHandle SceneTree::wait_frames(const Object* owner, int n, std::function<void()> fn) {
-    Timer t{++_next_timer_id, owner ? owner->object_id() : ObjectId{}, owner != nullptr, 0.0, std::max(1, n),
-            TimerOptions{}, std::move(fn)};
+    Timer t{++_next_timer_id, owner ? owner->object_id() : ObjectId{},
+            owner != nullptr, 0.0,
+            std::max(1, n),   TimerOptions{},
+            std::move(fn)};
     _timers.push_back(std::move(t));
     return TimerHandle{_next_timer_id};
 }
@@ -442,9 +454,13 @@ void SceneTree::unregister_world(const World3D* world) {
     });
 }
 
-void SceneTree::_node_entered(Node* n) { node_added.emit(n); }
+void SceneTree::_node_entered(Node* n) {
+    node_added.emit(n);
+}
 
-void SceneTree::_node_exiting(Node* n) { node_removed.emit(n); }
+void SceneTree::_node_exiting(Node* n) {
+    node_removed.emit(n);
+}
 
 void SceneTree::_register_interpolated(Node3D* n) {
     if (n->_interp_registered) return;

@@ -16,15 +16,15 @@
 // across scene changes.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "engine/core/input_event.h"
 #include "engine/core/signal.h"
 #include "engine/scene/node.h"
 #include "engine/scene/viewport.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 

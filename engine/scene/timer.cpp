@@ -11,7 +11,9 @@ void Timer::start(double seconds) {
     _running = true;
 }
 
-void Timer::stop() { _running = false; }
+void Timer::stop() {
+    _running = false;
+}
 
 void Timer::on_ready() {
     if (autostart) start();

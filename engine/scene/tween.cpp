@@ -1,19 +1,23 @@
 #include "engine/scene/tween.h"
 
+#include "engine/scene/node3d.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "engine/scene/node3d.h"
 
 namespace engine {
 
 namespace {
 float ease_in(Trans trans, float t) {
     switch (trans) {
-    case Trans::Linear: return t;
-    case Trans::Sine: return 1.0f - std::cos(t * 1.5707963267948966f);
-    case Trans::Quad: return t * t;
-    case Trans::Cubic: return t * t * t;
+    case Trans::Linear:
+        return t;
+    case Trans::Sine:
+        return 1.0f - std::cos(t * 1.5707963267948966f);
+    case Trans::Quad:
+        return t * t;
+    case Trans::Cubic:
+        return t * t * t;
     case Trans::Back: {
         constexpr float s = 1.70158f;
         return t * t * ((s + 1.0f) * t - s);
@@ -26,8 +30,10 @@ float ease_in(Trans trans, float t) {
 float ease_value(Trans trans, Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-    case Ease::In: return ease_in(trans, t);
-    case Ease::Out: return 1.0f - ease_in(trans, 1.0f - t);
+    case Ease::In:
+        return ease_in(trans, t);
+    case Ease::Out:
+        return 1.0f - ease_in(trans, 1.0f - t);
     case Ease::InOut:
         if (t < 0.5f) return 0.5f * ease_in(trans, 2.0f * t);
         return 1.0f - 0.5f * ease_in(trans, 2.0f - 2.0f * t);
@@ -122,7 +128,9 @@ Tween& Tween::set_process_physics(bool on) {
     return *this;
 }
 
-void Tween::kill() { _dead = true; }
+void Tween::kill() {
+    _dead = true;
+}
 
 bool Tween::_can_run(bool tree_paused) const {
     if (_has_bound) {

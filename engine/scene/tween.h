@@ -16,16 +16,15 @@
 // kill() stops it at once and is safe from inside its own callbacks.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-
 #include "engine/core/color.h"
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -82,9 +81,7 @@ public:
         return *this;
     }
 
-    void start() override {
-        _started = false;
-    }
+    void start() override { _started = false; }
     bool update(double elapsed) override {
         double local = elapsed - _delay;
         if (local < 0) return false;

@@ -9,7 +9,9 @@ Viewport::Viewport() : Node("Viewport") {}
 Viewport::Viewport(std::string name) : Node(std::move(name)) {}
 Viewport::~Viewport() = default;
 
-World3D* Viewport::world_3d() const { return world_3d_shared().get(); }
+World3D* Viewport::world_3d() const {
+    return world_3d_shared().get();
+}
 
 std::shared_ptr<World3D> Viewport::world_3d_shared() const {
     if (_own_world) return _own_world;
@@ -25,8 +27,12 @@ void Viewport::set_own_world_3d(bool own) {
     if (tree() && _own_world) tree()->register_world(_own_world);
 }
 
-Node3D* Viewport::current_camera() const { return _camera.get(); }
-void Viewport::set_current_camera(Node3D* camera) { _camera = WeakRef<Node3D>(camera); }
+Node3D* Viewport::current_camera() const {
+    return _camera.get();
+}
+void Viewport::set_current_camera(Node3D* camera) {
+    _camera = WeakRef<Node3D>(camera);
+}
 
 void Viewport::set_size(glm::ivec2 s) {
     if (s == _size) return;

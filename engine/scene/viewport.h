@@ -5,11 +5,11 @@
 // the render module's Camera3D registers; the audio module uses it as the listener.
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "engine/scene/node.h"
 #include "engine/scene/world3d.h"
+
+#include <functional>
+#include <memory>
 
 namespace engine {
 

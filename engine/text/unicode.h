@@ -10,11 +10,11 @@
 // "tr" or "az", i/İ and ı/I pair as those alphabets want.
 #pragma once
 
+#include "engine/core/utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "engine/core/utf8.h"
 
 namespace engine {
 

@@ -19,7 +19,8 @@ void CanvasLayer::set_visible(bool visible) {
     // The items under it change their visibility in the tree with it (a hidden control lets go of
     // hover and capture; a hidden view stops drawing).
     for (const auto& c : children())
-        if (auto* ci = dynamic_cast<CanvasItem*>(c.get()); ci && ci->is_visible()) ci->_propagate_visibility_changed();
+        if (auto* ci = dynamic_cast<CanvasItem*>(c.get()); ci && ci->is_visible())
+            ci->_propagate_visibility_changed();
 }
 
 Transform2D CanvasLayer::transform() const {

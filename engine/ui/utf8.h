@@ -5,11 +5,11 @@
 // clusters are byte offsets).
 #pragma once
 
+#include "engine/core/utf8.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/utf8.h"
 
 namespace engine {
 

@@ -23,6 +23,8 @@ Game::~Game() {
     if (current_game() == this) current_game() = nullptr;
 }
 
-Game* Game::get() { return current_game(); }
+Game* Game::get() {
+    return current_game();
+}
 
 } // namespace orvel

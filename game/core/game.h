@@ -18,15 +18,6 @@
 // running while the tree is paused.
 #pragma once
 
-#include <array>
-#include <functional>
-#include <map>
-#include <memory>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "engine/core/color.h"
 #include "engine/core/input_event.h"
 #include "engine/core/signal.h"
@@ -37,6 +28,15 @@
 #include "game/core/game_settings_list.h"
 #include "game/core/game_tables.h"
 #include "game/core/server_requests.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 class ColorRect;
@@ -143,8 +143,8 @@ public:
     static constexpr int CROSSHAIR_CODE_VERSION = 1;
     static constexpr std::string_view MENU_SCENE = "scenes/main_menu.json";
     static constexpr std::string_view WORLD_SCENE = "scenes/world.json";
-    static constexpr int FADE_LAYER = 120;   // above every other canvas layer (the HUD uses 2)
-    static constexpr double FADE_TIME = 0.6; // seconds from black to clear
+    static constexpr int FADE_LAYER = 120;                 // above every other canvas layer (the HUD uses 2)
+    static constexpr double FADE_TIME = 0.6;               // seconds from black to clear
     static const std::array<LanguageChoice, 14> LANGUAGES; // the settings panel's order
     static const std::array<FallbackFont, 3> CJK_FONTS;    // default order: Chinese, Japanese, Korean
 
@@ -202,9 +202,13 @@ public:
     int view_shrink(int px) const;
     double ui_factor() const;
     int fps_cap() const;
-    bool mobile_renderer() const { return _platform->mobile_renderer(); }
+    bool mobile_renderer() const {
+        return _platform->mobile_renderer();
+    }
     bool touch_active() const;
-    bool is_mobile() const { return _platform->is_mobile(); }
+    bool is_mobile() const {
+        return _platform->is_mobile();
+    }
     void buzz(int ms, float amplitude = 0.4f);
     // The global keys: F11, or Alt+Enter, toggles fullscreen on desktops. True when consumed.
     bool handle_global_key(engine::InputEvent& ev);
@@ -237,7 +241,9 @@ public:
     // Stores a language choice, applies and saves it, then emits language_changed.
     void set_language(std::string_view code);
     // The fallback fonts the last apply_language loaded, in order.
-    const std::vector<std::string>& fallback_fonts() const { return _fallback_fonts; }
+    const std::vector<std::string>& fallback_fonts() const {
+        return _fallback_fonts;
+    }
     // The display form of a text from the server: translated, with a removal reason or a trailing
     // factor ("x1.5") kept as it came. Server text is never used as a template.
     static std::string server_text(std::string_view text);
@@ -306,11 +312,19 @@ public:
     void add_kill(bool /*headshot*/) {}
     void add_win() {}
     // The connection that carries requests; it clears itself before it goes. Null = offline.
-    void set_server(ServerRequests* server) { _server = server; }
-    ServerRequests* server() const { return _server; }
+    void set_server(ServerRequests* server) {
+        _server = server;
+    }
+    ServerRequests* server() const {
+        return _server;
+    }
 
-    GamePlatform& platform() { return *_platform; }
-    const PlatformSettings& last_pushed() const { return _last_pushed; }
+    GamePlatform& platform() {
+        return *_platform;
+    }
+    const PlatformSettings& last_pushed() const {
+        return _last_pushed;
+    }
 
     // --- The interface theme (built in the start-up) ---
     static constexpr engine::Color ACCENT = colors::ACCENT;
@@ -329,7 +343,8 @@ public:
     std::shared_ptr<engine::Theme> theme;     // every screen sets it on its root control
     std::shared_ptr<engine::Font> title_font; // bold and widely spaced
     // The bordered panel style.
-    static std::shared_ptr<engine::StyleBoxFlat> _box(engine::Color bg, engine::Color border, float width = 2.0f);
+    static std::shared_ptr<engine::StyleBoxFlat> _box(engine::Color bg, engine::Color border,
+                                                      float width = 2.0f);
 
     // --- Signals ---
     engine::Signal<> settings_changed;

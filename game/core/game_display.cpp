@@ -1,10 +1,10 @@
 // Game: graphics presets, phone tiers, apply_settings and the device queries.
+#include "engine/core/log.h"
+#include "game/core/game.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-
-#include "engine/core/log.h"
-#include "game/core/game.h"
 
 namespace orvel {
 
@@ -153,7 +153,8 @@ bool Game::handle_global_key(engine::InputEvent& ev) {
     if (ev.type != engine::InputEventType::Key || !ev.pressed || ev.echo || is_mobile()) return false;
     using engine::Key;
     bool f11 = ev.logical == Key::F11;
-    bool alt_enter = (ev.logical == Key::Enter || ev.logical == Key::KpEnter) && (ev.modifiers & engine::MOD_ALT);
+    bool alt_enter =
+        (ev.logical == Key::Enter || ev.logical == Key::KpEnter) && (ev.modifiers & engine::MOD_ALT);
     if (!f11 && !alt_enter) return false;
     fullscreen = !fullscreen;
     apply_settings();

@@ -1,11 +1,11 @@
 // Game: the rebindable actions, their default bindings, rebinding and the input map.
-#include <algorithm>
-
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/input/key_names.h"
 #include "engine/text/translator.h"
 #include "game/core/game.h"
+
+#include <algorithm>
 
 namespace orvel {
 
@@ -84,15 +84,19 @@ const DefaultBinding DEFAULTS[] = {
 static_assert(std::size(DEFAULTS) == 27);
 
 bool is_action(std::string_view name) {
-    return std::any_of(Game::ACTIONS.begin(), Game::ACTIONS.end(), [&](const ActionInfo& a) { return a.name == name; });
+    return std::any_of(Game::ACTIONS.begin(), Game::ACTIONS.end(),
+                       [&](const ActionInfo& a) { return a.name == name; });
 }
 } // namespace
 
 Variant Binding::to_variant() const {
     switch (kind) {
-    case Kind::Key: return Variant(engine::Dictionary{{"key", code}});
-    case Kind::Mouse: return Variant(engine::Dictionary{{"mouse", code}});
-    case Kind::None: break;
+    case Kind::Key:
+        return Variant(engine::Dictionary{{"key", code}});
+    case Kind::Mouse:
+        return Variant(engine::Dictionary{{"mouse", code}});
+    case Kind::None:
+        break;
     }
     return Variant(engine::Dictionary{});
 }
@@ -139,18 +143,30 @@ engine::InputEvent Game::event_for(const Binding& b) {
 
 std::string Game::binding_name(const Binding& b) {
     switch (b.kind) {
-    case Binding::Kind::None: return "\u2014";
+    case Binding::Kind::None:
+        return "\u2014";
     case Binding::Kind::Mouse: {
         if (b.code == engine::MOUSE_WHEEL_UP) return engine::tr("Wheel up");
         if (b.code == engine::MOUSE_WHEEL_DOWN) return engine::tr("Wheel down");
         int shown = b.code;
         switch (b.code) {
-        case engine::MOUSE_LEFT: shown = 1; break;
-        case engine::MOUSE_RIGHT: shown = 2; break;
-        case engine::MOUSE_MIDDLE: shown = 3; break;
-        case engine::MOUSE_XBUTTON1: shown = 4; break;
-        case engine::MOUSE_XBUTTON2: shown = 5; break;
-        default: break;
+        case engine::MOUSE_LEFT:
+            shown = 1;
+            break;
+        case engine::MOUSE_RIGHT:
+            shown = 2;
+            break;
+        case engine::MOUSE_MIDDLE:
+            shown = 3;
+            break;
+        case engine::MOUSE_XBUTTON1:
+            shown = 4;
+            break;
+        case engine::MOUSE_XBUTTON2:
+            shown = 5;
+            break;
+        default:
+            break;
         }
         return engine::tr_format("Mouse %d", {shown});
     }
@@ -163,7 +179,9 @@ std::string Game::binding_name(const Binding& b) {
     return {};
 }
 
-Binding Game::binding_of(std::string_view action) const { return Binding::from_variant(bindings.get(action)); }
+Binding Game::binding_of(std::string_view action) const {
+    return Binding::from_variant(bindings.get(action));
+}
 
 void Game::rebind(std::string_view action, const Binding& b) {
     if (!b.empty()) {

@@ -1,10 +1,10 @@
 // Game: the settings table, loading, saving, resetting and the stored-file migrations.
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/log.h"
 #include "engine/io/config_file.h"
 #include "game/core/game.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvel {
 
@@ -81,9 +81,9 @@ struct Accessor {
     Variant (*start)(bool phone);
 };
 
-#define ORVEL_ACCESSOR(section, type, name, desktop, phone, check)                                          \
-    Accessor{SettingInfo{#name, #section}, [](const Game& g) { return Variant(g.name); },                  \
-             [](Game& g, const Variant& v) { return read_value(v, g.name, check); },                       \
+#define ORVEL_ACCESSOR(section, type, name, desktop, phone, check)                                           \
+    Accessor{SettingInfo{#name, #section}, [](const Game& g) { return Variant(g.name); },                    \
+             [](Game& g, const Variant& v) { return read_value(v, g.name, check); },                         \
              [](bool on_phone) { return on_phone ? Variant(type(phone)) : Variant(type(desktop)); }},
 
 const std::vector<Accessor>& accessors() {
@@ -114,17 +114,19 @@ const Accessor* find_accessor(std::string_view name) {
 
 // The settings with a reset value: the crosshair group, the aim-and-view group and the picture group.
 constexpr std::string_view DEFAULT_KEYS[] = {
-    "crosshair_style", "ch_size",     "ch_thickness", "ch_gap",       "ch_dynamic",      "ch_dot",
-    "ch_color",        "ch_opacity",  "ch_outline",   "ch_show_ads",  "hit_marker",      "hit_marker_size",
-    "ch_dot_size",     "ch_outline_size", "ch_spread_scale", "ch_custom", "ads_zoom",     "ads_speed",
-    "toggle_sprint",   "head_bob",    "weapon_bob",   "weapon_sway",  "camera_shake",    "camera_tilt",
-    "dynamic_fov",     "damage_arcs", "brightness",   "contrast",     "saturation",      "sharp_upscale",
+    "crosshair_style", "ch_size",         "ch_thickness",    "ch_gap",      "ch_dynamic",   "ch_dot",
+    "ch_color",        "ch_opacity",      "ch_outline",      "ch_show_ads", "hit_marker",   "hit_marker_size",
+    "ch_dot_size",     "ch_outline_size", "ch_spread_scale", "ch_custom",   "ads_zoom",     "ads_speed",
+    "toggle_sprint",   "head_bob",        "weapon_bob",      "weapon_sway", "camera_shake", "camera_tilt",
+    "dynamic_fov",     "damage_arcs",     "brightness",      "contrast",    "saturation",   "sharp_upscale",
 };
 static_assert(std::size(DEFAULT_KEYS) == 30);
 
 } // namespace
 
-std::span<const SettingInfo> Game::saved() { return saved_table(); }
+std::span<const SettingInfo> Game::saved() {
+    return saved_table();
+}
 
 const SettingInfo* Game::find_setting(std::string_view name) {
     for (const SettingInfo& s : saved_table())
@@ -132,7 +134,9 @@ const SettingInfo* Game::find_setting(std::string_view name) {
     return nullptr;
 }
 
-std::span<const std::string_view> Game::defaults_keys() { return DEFAULT_KEYS; }
+std::span<const std::string_view> Game::defaults_keys() {
+    return DEFAULT_KEYS;
+}
 
 bool Game::has_default(std::string_view name) {
     return std::find(std::begin(DEFAULT_KEYS), std::end(DEFAULT_KEYS), name) != std::end(DEFAULT_KEYS);
@@ -171,7 +175,8 @@ void Game::load_settings() {
                              a.get(*this).to_debug_string());
     }
     if (const engine::Dictionary* map = cfg.get("bindings", "map").as_dict()) {
-        for (const auto& [action, record] : *map) bindings.set(action, Binding::from_variant(record).to_variant());
+        for (const auto& [action, record] : *map)
+            bindings.set(action, Binding::from_variant(record).to_variant());
     }
     if (is_mobile() && graphics_rev < GRAPHICS_REV) apply_preset(phone_tier());
     graphics_rev = GRAPHICS_REV;

@@ -36,27 +36,41 @@ struct Gun {
 
 // Identity, economy, magazine, ballistics and handling of the 18 guns.
 const Gun GUN_ROWS[] = {
-    {"pistol", "P9", "pistol", 0, 0, "9mm", 12, 1.5, false, "pistol", 0.13, 34, 0, 25, 0.6, 1.4, 0.35, 1.5, 1.0},
-    {"mk45", "Mk45", "pistol", 0, 350, "45", 8, 1.6, false, "pistol", 0.18, 48, 0, 24, 0.55, 1.5, 0.3, 2.0, 1.0},
-    {"hornet", "Hornet", "pistol", 1, 900, "9mm", 20, 1.3, true, "smg", 0.058, 13, 0, 14, 0.4, 3.4, 1.8, 0.7, 1.02},
-    {"marshal", "Marshal", "pistol", 1, 1100, "357", 6, 2.3, false, "shotgun", 0.42, 76, 0, 32, 0.6, 2.0, 0.2, 3.2,
+    {"pistol", "P9", "pistol", 0, 0, "9mm", 12, 1.5, false, "pistol", 0.13, 34, 0, 25, 0.6, 1.4, 0.35, 1.5,
      1.0},
-    {"titan", "Titan", "pistol", 2, 2600, "50ae", 6, 2.8, false, "sniper", 0.72, 118, 0, 36, 0.65, 2.6, 0.15, 4.6,
-     0.97},
+    {"mk45", "Mk45", "pistol", 0, 350, "45", 8, 1.6, false, "pistol", 0.18, 48, 0, 24, 0.55, 1.5, 0.3, 2.0,
+     1.0},
+    {"hornet", "Hornet", "pistol", 1, 900, "9mm", 20, 1.3, true, "smg", 0.058, 13, 0, 14, 0.4, 3.4, 1.8, 0.7,
+     1.02},
+    {"marshal", "Marshal", "pistol", 1, 1100, "357", 6, 2.3, false, "shotgun", 0.42, 76, 0, 32, 0.6, 2.0, 0.2,
+     3.2, 1.0},
+    {"titan", "Titan", "pistol", 2, 2600, "50ae", 6, 2.8, false, "sniper", 0.72, 118, 0, 36, 0.65, 2.6, 0.15,
+     4.6, 0.97},
     {"smg", "K9", "rifle", 0, 400, "9mm", 30, 1.7, true, "smg", 0.075, 17, 0, 15, 0.45, 2.6, 0.9, 0.65, 0.98},
-    {"thumper", "Thumper", "rifle", 0, 500, "45", 25, 1.9, true, "smg", 0.085, 22, 0, 17, 0.5, 2.4, 0.8, 0.85, 0.97},
-    {"wasp", "Wasp", "rifle", 1, 1000, "9mm", 40, 2.0, true, "pistol", 0.055, 13.5, 0, 14, 0.4, 2.2, 0.7, 0.45, 1.0},
-    {"carbine", "C-8", "rifle", 0, 600, "556", 30, 1.8, true, "shot", 0.08, 22, 0, 28, 0.65, 1.8, 0.25, 0.8, 1.0},
-    {"rifle", "OV-7", "rifle", 1, 1200, "556", 30, 2.0, true, "shot", 0.092, 26, 0, 30, 0.7, 2.0, 0.2, 1.0, 0.95},
-    {"br9", "BR-9", "rifle", 1, 1600, "762", 20, 2.3, false, "shot", 0.17, 52, 0, 45, 0.8, 3.0, 0.12, 2.0, 0.92},
-    {"falcon", "Falcon", "rifle", 1, 2200, "762", 10, 2.2, false, "sniper", 0.3, 68, 0, 70, 0.85, 4.0, 0.05, 2.2, 0.9},
-    {"hammer", "Hammer", "rifle", 2, 3200, "556", 100, 5.0, true, "shot", 0.082, 24, 0, 32, 0.65, 3.2, 1.2, 0.9, 0.8},
-    {"shotgun", "M12", "rifle", 0, 450, "12ga", 6, 0.6, false, "shotgun", 0.85, 12, 8, 8, 0.2, 5.0, 3.2, 2.4, 0.94},
-    {"riot", "Riot", "rifle", 1, 1400, "12ga", 8, 0.5, true, "shotgun", 0.26, 9, 7, 7, 0.2, 5.5, 3.6, 1.8, 0.93},
-    {"sawn", "Sawn-off", "rifle", 0, 450, "12ga", 2, 0.5, false, "shotgun", 0.22, 12, 10, 6, 0.15, 7.0, 5.0, 3.4, 1.0},
-    {"sniper", "L96", "rifle", 2, 3000, "762", 5, 2.6, false, "sniper", 1.35, 105, 0, 120, 0.9, 4.5, 0.04, 3.0, 0.88},
-    {"anvil", "Anvil", "rifle", 2, 3800, "50ae", 3, 3.2, false, "sniper", 1.9, 190, 0, 150, 0.95, 5.5, 0.03, 4.5,
-     0.82},
+    {"thumper", "Thumper", "rifle", 0, 500, "45", 25, 1.9, true, "smg", 0.085, 22, 0, 17, 0.5, 2.4, 0.8, 0.85,
+     0.97},
+    {"wasp", "Wasp", "rifle", 1, 1000, "9mm", 40, 2.0, true, "pistol", 0.055, 13.5, 0, 14, 0.4, 2.2, 0.7,
+     0.45, 1.0},
+    {"carbine", "C-8", "rifle", 0, 600, "556", 30, 1.8, true, "shot", 0.08, 22, 0, 28, 0.65, 1.8, 0.25, 0.8,
+     1.0},
+    {"rifle", "OV-7", "rifle", 1, 1200, "556", 30, 2.0, true, "shot", 0.092, 26, 0, 30, 0.7, 2.0, 0.2, 1.0,
+     0.95},
+    {"br9", "BR-9", "rifle", 1, 1600, "762", 20, 2.3, false, "shot", 0.17, 52, 0, 45, 0.8, 3.0, 0.12, 2.0,
+     0.92},
+    {"falcon", "Falcon", "rifle", 1, 2200, "762", 10, 2.2, false, "sniper", 0.3, 68, 0, 70, 0.85, 4.0, 0.05,
+     2.2, 0.9},
+    {"hammer", "Hammer", "rifle", 2, 3200, "556", 100, 5.0, true, "shot", 0.082, 24, 0, 32, 0.65, 3.2, 1.2,
+     0.9, 0.8},
+    {"shotgun", "M12", "rifle", 0, 450, "12ga", 6, 0.6, false, "shotgun", 0.85, 12, 8, 8, 0.2, 5.0, 3.2, 2.4,
+     0.94},
+    {"riot", "Riot", "rifle", 1, 1400, "12ga", 8, 0.5, true, "shotgun", 0.26, 9, 7, 7, 0.2, 5.5, 3.6, 1.8,
+     0.93},
+    {"sawn", "Sawn-off", "rifle", 0, 450, "12ga", 2, 0.5, false, "shotgun", 0.22, 12, 10, 6, 0.15, 7.0, 5.0,
+     3.4, 1.0},
+    {"sniper", "L96", "rifle", 2, 3000, "762", 5, 2.6, false, "sniper", 1.35, 105, 0, 120, 0.9, 4.5, 0.04,
+     3.0, 0.88},
+    {"anvil", "Anvil", "rifle", 2, 3800, "50ae", 3, 3.2, false, "sniper", 1.9, 190, 0, 150, 0.95, 5.5, 0.03,
+     4.5, 0.82},
 };
 
 // Left-hand z along the handguard of each primary.
@@ -65,9 +79,10 @@ float primary_lh_z(string_view id) {
         string_view id;
         float z;
     };
-    static const Z table[] = {{"sawn", -0.185f},  {"wasp", -0.215f},   {"thumper", -0.24f}, {"smg", -0.245f},
-                              {"carbine", -0.255f}, {"riot", -0.265f}, {"br9", -0.295f},    {"falcon", -0.295f},
-                              {"hammer", -0.315f}, {"rifle", -0.32f},  {"shotgun", -0.345f}, {"anvil", -0.365f},
+    static const Z table[] = {{"sawn", -0.185f}, {"wasp", -0.215f},    {"thumper", -0.24f},
+                              {"smg", -0.245f},  {"carbine", -0.255f}, {"riot", -0.265f},
+                              {"br9", -0.295f},  {"falcon", -0.295f},  {"hammer", -0.315f},
+                              {"rifle", -0.32f}, {"shotgun", -0.345f}, {"anvil", -0.365f},
                               {"sniper", -0.4f}};
     for (const Z& e : table)
         if (e.id == id) return e.z;
@@ -120,30 +135,44 @@ WeaponStats make_gun(const Gun& g) {
         s.charge = vec3{-0.03f, 0.06f, 0.04f};
         return s;
     }
-    if (g.id == "rifle") s.pos = {0.14f, -0.165f, -0.32f};
-    else if (g.id == "shotgun" || g.id == "sniper") s.pos = {0.14f, -0.17f, -0.3f};
-    else s.pos = POS_PRIMARY;
+    if (g.id == "rifle")
+        s.pos = {0.14f, -0.165f, -0.32f};
+    else if (g.id == "shotgun" || g.id == "sniper")
+        s.pos = {0.14f, -0.17f, -0.3f};
+    else
+        s.pos = POS_PRIMARY;
 
-    if (is_one_of(g.id, {"smg", "thumper", "wasp"})) s.relief = 0.08;
-    else if (is_one_of(g.id, {"sniper", "falcon", "anvil"})) s.relief = 0.06;
-    else s.relief = 0.1;
+    if (is_one_of(g.id, {"smg", "thumper", "wasp"}))
+        s.relief = 0.08;
+    else if (is_one_of(g.id, {"sniper", "falcon", "anvil"}))
+        s.relief = 0.06;
+    else
+        s.relief = 0.1;
 
     s.rh = RH_PRIMARY;
     s.lh = {-0.008f, 0.028f, primary_lh_z(g.id)};
     s.rel = REL_PRIMARY;
     s.lel = LEL_PRIMARY;
 
-    if (is_one_of(g.id, {"wasp", "hammer"})) s.mag_hand = vec3{-0.004f, -0.12f, -0.01f};
-    else if (g.id == "sniper") s.mag_hand = vec3{-0.004f, -0.06f, -0.01f};
-    else if (g.id == "shotgun") s.mag_hand = vec3{-0.004f, -0.04f, 0.0f};
-    else s.mag_hand = MAG_HAND_COMMON;
+    if (is_one_of(g.id, {"wasp", "hammer"}))
+        s.mag_hand = vec3{-0.004f, -0.12f, -0.01f};
+    else if (g.id == "sniper")
+        s.mag_hand = vec3{-0.004f, -0.06f, -0.01f};
+    else if (g.id == "shotgun")
+        s.mag_hand = vec3{-0.004f, -0.04f, 0.0f};
+    else
+        s.mag_hand = MAG_HAND_COMMON;
 
     s.tilt = g.id == "shotgun" ? vec3{0.3f, 0.0f, -0.5f} : TILT_PRIMARY;
 
-    if (g.id == "rifle") s.charge = vec3{-0.058f, 0.072f, -0.175f};
-    else if (g.id == "sniper") s.charge = vec3{0.05f, 0.09f, -0.12f};
-    else if (g.id == "shotgun") s.charge = vec3{-0.008f, 0.028f, -0.345f};
-    else s.charge = CHARGE_LONG;
+    if (g.id == "rifle")
+        s.charge = vec3{-0.058f, 0.072f, -0.175f};
+    else if (g.id == "sniper")
+        s.charge = vec3{0.05f, 0.09f, -0.12f};
+    else if (g.id == "shotgun")
+        s.charge = vec3{-0.008f, 0.028f, -0.345f};
+    else
+        s.charge = CHARGE_LONG;
     return s;
 }
 
@@ -243,14 +272,16 @@ template <size_t N> bool contains(const std::array<string_view, N>& a, string_vi
 
 } // namespace
 
-const std::array<std::string_view, 5> WeaponCatalog::SIDEARMS = {"pistol", "mk45", "hornet", "marshal", "titan"};
+const std::array<std::string_view, 5> WeaponCatalog::SIDEARMS = {"pistol", "mk45", "hornet", "marshal",
+                                                                 "titan"};
 const std::array<std::string_view, 13> WeaponCatalog::PRIMARIES = {
-    "smg", "thumper", "wasp", "carbine", "rifle", "br9", "falcon", "hammer", "shotgun", "riot", "sawn", "sniper",
-    "anvil"};
+    "smg",    "thumper", "wasp", "carbine", "rifle",  "br9",  "falcon",
+    "hammer", "shotgun", "riot", "sawn",    "sniper", "anvil"};
 const std::array<std::string_view, 18> WeaponCatalog::GUNS = {
-    "pistol", "mk45",  "hornet", "marshal", "titan",   "smg",  "thumper", "wasp",   "carbine",
-    "rifle",  "br9",   "falcon", "hammer",  "shotgun", "riot", "sawn",    "sniper", "anvil"};
-const std::array<std::string_view, 3> WeaponCatalog::KNIVES = {"knife_combat", "knife_karambit", "knife_machete"};
+    "pistol", "mk45", "hornet", "marshal", "titan",   "smg",  "thumper", "wasp",   "carbine",
+    "rifle",  "br9",  "falcon", "hammer",  "shotgun", "riot", "sawn",    "sniper", "anvil"};
+const std::array<std::string_view, 3> WeaponCatalog::KNIVES = {"knife_combat", "knife_karambit",
+                                                               "knife_machete"};
 const std::array<std::string_view, 3> WeaponCatalog::TIER_NAMES = {"Common", "Uncommon", "Rare"};
 const std::array<AmmoInfo, 7> WeaponCatalog::AMMO = {{
     {"9mm", "9 mm", 24, 150, engine::Color::hex(0xd8b04a), "ammo_9"},
@@ -262,7 +293,9 @@ const std::array<AmmoInfo, 7> WeaponCatalog::AMMO = {{
     {"50ae", ".50 AE", 7, 28, engine::Color::hex(0xd8d060), "ammo_762"},
 }};
 
-bool WeaponStats::is_gun() const { return contains(WeaponCatalog::GUNS, id); }
+bool WeaponStats::is_gun() const {
+    return contains(WeaponCatalog::GUNS, id);
+}
 
 double WeaponStats::damage_at(double distance) const {
     if (range <= 0) return damage;
@@ -270,7 +303,9 @@ double WeaponStats::damage_at(double distance) const {
     return damage * (1.0 + t * (far - 1.0));
 }
 
-std::span<const WeaponStats> WeaponCatalog::all_stats() { return rows(); }
+std::span<const WeaponStats> WeaponCatalog::all_stats() {
+    return rows();
+}
 
 const WeaponStats* WeaponCatalog::stats(std::string_view id) {
     for (const WeaponStats& s : rows())
@@ -278,7 +313,9 @@ const WeaponStats* WeaponCatalog::stats(std::string_view id) {
     return nullptr;
 }
 
-bool WeaponCatalog::has_stats(std::string_view id) { return stats(id) != nullptr; }
+bool WeaponCatalog::has_stats(std::string_view id) {
+    return stats(id) != nullptr;
+}
 
 const AmmoInfo* WeaponCatalog::ammo_info(std::string_view calibre) {
     for (const AmmoInfo& a : AMMO)
@@ -286,10 +323,18 @@ const AmmoInfo* WeaponCatalog::ammo_info(std::string_view calibre) {
     return nullptr;
 }
 
-bool WeaponCatalog::is_gun_id(std::string_view id) { return contains(GUNS, id); }
-bool WeaponCatalog::is_sidearm(std::string_view id) { return contains(SIDEARMS, id); }
-bool WeaponCatalog::is_primary(std::string_view id) { return contains(PRIMARIES, id); }
-bool WeaponCatalog::is_knife_id(std::string_view id) { return contains(KNIVES, id); }
+bool WeaponCatalog::is_gun_id(std::string_view id) {
+    return contains(GUNS, id);
+}
+bool WeaponCatalog::is_sidearm(std::string_view id) {
+    return contains(SIDEARMS, id);
+}
+bool WeaponCatalog::is_primary(std::string_view id) {
+    return contains(PRIMARIES, id);
+}
+bool WeaponCatalog::is_knife_id(std::string_view id) {
+    return contains(KNIVES, id);
+}
 
 std::string_view WeaponCatalog::model_path(std::string_view id) {
     for (const ModelPath& m : MODEL_PATHS)
@@ -307,6 +352,8 @@ std::string_view WeaponCatalog::ammo_type(std::string_view id) {
     return s && s->is_gun() ? s->ammo : std::string_view{};
 }
 
-std::string_view WeaponCatalog::tier_name(int tier) { return TIER_NAMES[size_t(std::clamp(tier, 0, 2))]; }
+std::string_view WeaponCatalog::tier_name(int tier) {
+    return TIER_NAMES[size_t(std::clamp(tier, 0, 2))];
+}
 
 } // namespace orvel

@@ -10,15 +10,14 @@
 // GUNS, SIDEARMS, PRIMARIES, model_path) before a row is looked up.
 #pragma once
 
+#include "engine/core/color.h"
+
 #include <array>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <glm/vec3.hpp>
-
-#include "engine/core/color.h"
 
 namespace orvel {
 
@@ -50,8 +49,8 @@ struct WeaponStats {
     std::optional<double> interval;        // seconds between shots; the fists' recovery
     double damage = 0;                     // hit points per pellet within range
     std::optional<int> pellets;
-    double range = 0; // metres of full damage
-    double far = 1;   // damage factor from three times range on
+    double range = 0;                      // metres of full damage
+    double far = 1;                        // damage factor from three times range on
     std::optional<double> hip, ads;        // degrees
     std::optional<double> kick, move;      // factors
     bool melee = false;                    // strikes instead of shooting (knives)

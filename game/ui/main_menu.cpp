@@ -28,7 +28,8 @@ void MainMenu::_build() {
     logo->set_horizontal_alignment(engine::HorizontalAlignment::Center);
     logo->set_vertical_alignment(engine::VerticalAlignment::Center);
     logo->add_theme_font_size_override("font_size", 72);
-    if (Game* game = Game::get(); game && game->title_font) logo->add_theme_font_override("font", game->title_font);
+    if (Game* game = Game::get(); game && game->title_font)
+        logo->add_theme_font_override("font", game->title_font);
     add_child(std::move(logo));
 }
 

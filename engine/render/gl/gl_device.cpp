@@ -1,8 +1,7 @@
 #include "engine/render/gl/gl_device.h"
 
-#include "engine/render/shader.h"
-
 #include "engine/core/log.h"
+#include "engine/render/shader.h"
 
 #include <algorithm>
 #include <vector>
@@ -272,13 +271,24 @@ GlMeshSurface GlDevice::mesh_surface(const Mesh& mesh, size_t i) {
 void gl_set_uniform(GLint loc, const ShaderValue& v) {
     if (loc < 0) return;
     switch (v.type) {
-    case ShaderValueType::Float: glUniform1f(loc, v.v.x); break;
-    case ShaderValueType::Vec2: glUniform2f(loc, v.v.x, v.v.y); break;
-    case ShaderValueType::Vec3: glUniform3f(loc, v.v.x, v.v.y, v.v.z); break;
-    case ShaderValueType::Vec4: glUniform4f(loc, v.v.x, v.v.y, v.v.z, v.v.w); break;
+    case ShaderValueType::Float:
+        glUniform1f(loc, v.v.x);
+        break;
+    case ShaderValueType::Vec2:
+        glUniform2f(loc, v.v.x, v.v.y);
+        break;
+    case ShaderValueType::Vec3:
+        glUniform3f(loc, v.v.x, v.v.y, v.v.z);
+        break;
+    case ShaderValueType::Vec4:
+        glUniform4f(loc, v.v.x, v.v.y, v.v.z, v.v.w);
+        break;
     case ShaderValueType::Int:
-    case ShaderValueType::Bool: glUniform1i(loc, int(v.v.x)); break;
-    case ShaderValueType::Sampler2D: break;
+    case ShaderValueType::Bool:
+        glUniform1i(loc, int(v.v.x));
+        break;
+    case ShaderValueType::Sampler2D:
+        break;
     }
 }
 

@@ -72,7 +72,7 @@ public:
     // Binds the current view's motion target (RG16F, scene size) cleared to "no motion drawn";
     // returns its texture for TaaView::velocity.
     GLuint begin_motion();
-        // False when the scene target holds 8-bit colour (no float render targets on this device).
+    // False when the scene target holds 8-bit colour (no float render targets on this device).
     bool is_hdr() const { return _float_ok; }
 
 private:

@@ -248,7 +248,7 @@ private:
     };
     void release(OutputState& st);
     std::unordered_map<uint64_t, OutputState> _outputs; // by RenderTarget::serial, 0: the window
-    OutputState* _output = nullptr; // the current view's
+    OutputState* _output = nullptr;                     // the current view's
     uint64_t _output_uses = 0;
     GLuint _pano_fbo = 0, _pano_tex = 0;
     bool _pano_valid = false; // this view samples the panorama
@@ -606,8 +606,7 @@ GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, st.depth_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, st.depth_tex,
-                               0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, st.depth_tex, 0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);

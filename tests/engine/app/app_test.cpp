@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "engine/app/app.h"
 #include "engine/core/input_event.h"
 #include "engine/scene/scene_tree.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace engine;
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 #include "engine/core/message_queue.h"
 #include "engine/core/signal.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace engine;
 
@@ -32,7 +31,7 @@ TEST(Signal, ChangesDuringEmission) {
     Connection b;
     s.connect([&] {
         log.push_back("a");
-        s.disconnect(b);                            // b is skipped in this emission
+        s.disconnect(b);                           // b is skipped in this emission
         s.connect([&] { log.push_back("late"); }); // runs from the next emission on
     });
     b = s.connect([&] { log.push_back("b"); });
@@ -71,7 +70,8 @@ TEST(Signal, OneShotAndDeferred) {
     int once = 0, deferred = 0;
     s.connect([&](int v) { once += v; }, CONNECT_ONE_SHOT);
     auto r = std::make_unique<Receiver>();
-    s.connect(r.get(), [&](int v) { deferred += v; }, CONNECT_DEFERRED);
+    s.connect(
+        r.get(), [&](int v) { deferred += v; }, CONNECT_DEFERRED);
     s.emit(5);
     s.emit(7);
     EXPECT_EQ(once, 5);

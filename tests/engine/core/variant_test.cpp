@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include "engine/core/variant.h"
 #include "engine/core/variant_json.h"
+
+#include <gtest/gtest.h>
+#include <limits>
 
 using namespace engine;
 
@@ -12,8 +11,8 @@ TEST(Variant, WrongTypesReadAsAbsent) {
     EXPECT_EQ(d.get_int("s", -1), -1);
     EXPECT_EQ(d.get_string("n", "def"), "def");
     EXPECT_EQ(d.get_bool("n", false), false);
-    EXPECT_EQ(d.get_int("r", -1), -1);     // 2.5 is no whole number
-    EXPECT_EQ(d.get_int("whole", -1), 4);  // 4.0 is
+    EXPECT_EQ(d.get_int("r", -1), -1);    // 2.5 is no whole number
+    EXPECT_EQ(d.get_int("whole", -1), 4); // 4.0 is
     EXPECT_DOUBLE_EQ(d.get_real("n"), 3.0);
     EXPECT_EQ(d.get_dict("n"), nullptr);
     EXPECT_TRUE(d["missing"].is_nil());
@@ -68,7 +67,8 @@ TEST(VariantJson, RoundTripKeepsTypesAndOrder) {
     j.erase("big");
     EXPECT_EQ(back.dump(), j.dump());
     // Non-finite reals and engine-only types have a JSON form.
-    Variant extra(Dictionary{{"c", Color(1, 0, 0, 1)}, {"v", glm::vec3(1, 2, 3)},
+    Variant extra(Dictionary{{"c", Color(1, 0, 0, 1)},
+                             {"v", glm::vec3(1, 2, 3)},
                              {"inf", std::numeric_limits<double>::infinity()}});
     EXPECT_EQ(variant_to_json(extra).dump(), R"({"c":"#ff0000ff","v":[1.0,2.0,3.0],"inf":null})");
 }

@@ -298,7 +298,8 @@ TEST_P(GlEffectsTest, SubViewportsKeepTheirOwnAntialiasingAndTargets) {
     save(*own_off, "subviewport_no_msaa");
     save(*own_msaa, "subviewport_msaa4");
     EXPECT_EQ(diff(*aliased, *own_off).changed, 0) << "the window's MSAA does not reach the sub-viewport";
-    EXPECT_EQ(diff(*own_off, *own_off_again).changed, 0) << "a view of another size in between changes nothing";
+    EXPECT_EQ(diff(*own_off, *own_off_again).changed, 0)
+        << "a view of another size in between changes nothing";
     EXPECT_EQ(diff(*own_msaa, *own_msaa_again).changed, 0) << "nor when both are multisampled";
     const glm::ivec2 a = s.project({1.1f, 0.9f, -3.45f}), b = s.project({1.5f, 2.9f, -3.45f});
     const glm::ivec2 lo = glm::min(a, b) - glm::ivec2(6, 0), hi = glm::max(a, b) + glm::ivec2(6, 0);

@@ -274,7 +274,8 @@ TEST_P(GlSceneTest, DecalsPaintFacingSurfacesOnly) {
             EXPECT_TRUE(layer1->save_png(
                 output_path(std::string("render_decal_layers_") + profile_name(GetParam()) + ".png")));
         }
-        const Rgb bare = sample(*layer1, slab_px.x, slab_px.y, 1), painted = sample(*both, slab_px.x, slab_px.y, 1);
+        const Rgb bare = sample(*layer1, slab_px.x, slab_px.y, 1),
+                  painted = sample(*both, slab_px.x, slab_px.y, 1);
         EXPECT_NEAR(bare.b, sample(*plain, slab_px.x, slab_px.y, 1).b, 0.02f)
             << "msaa " << msaa << ": the slab on layer 2 stays bare";
         EXPECT_GT(painted.b, painted.r + 0.2f) << "msaa " << msaa << ": a decal on layer 2 paints it";

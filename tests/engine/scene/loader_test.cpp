@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/log.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_tree.h"
+
+#include <gtest/gtest.h>
 
 using namespace engine;
 

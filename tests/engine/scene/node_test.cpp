@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
 #include "recorder.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 using namespace engine;
 

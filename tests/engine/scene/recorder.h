@@ -1,12 +1,12 @@
 // A node that writes its callbacks into a shared log, for order tests.
 #pragma once
 
+#include "engine/scene/node3d.h"
+#include "engine/scene/scene_tree.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "engine/scene/node3d.h"
-#include "engine/scene/scene_tree.h"
 
 struct CallLog {
     std::vector<std::string> lines;

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "engine/scene/timer.h"
 #include "recorder.h"
+
+#include <gtest/gtest.h>
 
 using namespace engine;
 
@@ -27,10 +27,9 @@ TEST(SceneTree, FixedStepsCapAndFraction) {
         double fraction_after_second;
     };
     const Case cases[] = {
-        {60, 8, 1.0 / 60, 1, 1, 0.0},
-        {60, 8, 1.0 / 120, 0, 1, 0.0},   // half a tick, then a full one
-        {128, 8, 1.0 / 60, 2, 2, 0.2667}, // 2.133 ticks a frame
-        {64, 2, 1.0 / 20, 2, 2, 0.0},     // capped: 3.2 ticks wanted, 2 run, the rest dropped
+        {60, 8, 1.0 / 60, 1, 1, 0.0},     {60, 8, 1.0 / 120, 0, 1, 0.0}, // half a tick, then a full one
+        {128, 8, 1.0 / 60, 2, 2, 0.2667},                                // 2.133 ticks a frame
+        {64, 2, 1.0 / 20, 2, 2, 0.0}, // capped: 3.2 ticks wanted, 2 run, the rest dropped
         {30, 8, 0.1, 3, 3, 0.0},
     };
     for (const Case& c : cases) {
@@ -111,7 +110,8 @@ TEST(SceneTree, TimersPauseUnlessAskedAndDieWithTheirOwner) {
     auto* owner = tree.root()->add_new<Node>("Owner");
     int plain = 0, through_pause = 0, owned = 0;
     tree.create_timer(nullptr, 0.3, [&] { ++plain; });
-    tree.create_timer(nullptr, 0.3, [&] { ++through_pause; }, TimerOptions{.process_always = true});
+    tree.create_timer(
+        nullptr, 0.3, [&] { ++through_pause; }, TimerOptions{.process_always = true});
     tree.create_timer(owner, 0.1, [&] { ++owned; });
     tree.set_pause(true);
     for (int i = 0; i < 4; ++i) tree.step(0.1);

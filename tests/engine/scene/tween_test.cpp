@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "engine/scene/tween.h"
 #include "recorder.h"
+
+#include <gtest/gtest.h>
 
 using namespace engine;
 
@@ -12,14 +12,10 @@ TEST(Easing, ValuesAtChosenPoints) {
         float t, want;
     };
     const Case cases[] = {
-        {Trans::Linear, Ease::InOut, 0.3f, 0.3f},
-        {Trans::Quad, Ease::In, 0.5f, 0.25f},
-        {Trans::Quad, Ease::Out, 0.5f, 0.75f},
-        {Trans::Cubic, Ease::In, 0.5f, 0.125f},
-        {Trans::Cubic, Ease::InOut, 0.25f, 0.0625f},
-        {Trans::Sine, Ease::In, 1.0f, 1.0f},
-        {Trans::Sine, Ease::Out, 0.5f, 0.70710678f},
-        {Trans::Sine, Ease::InOut, 0.5f, 0.5f},
+        {Trans::Linear, Ease::InOut, 0.3f, 0.3f},    {Trans::Quad, Ease::In, 0.5f, 0.25f},
+        {Trans::Quad, Ease::Out, 0.5f, 0.75f},       {Trans::Cubic, Ease::In, 0.5f, 0.125f},
+        {Trans::Cubic, Ease::InOut, 0.25f, 0.0625f}, {Trans::Sine, Ease::In, 1.0f, 1.0f},
+        {Trans::Sine, Ease::Out, 0.5f, 0.70710678f}, {Trans::Sine, Ease::InOut, 0.5f, 0.5f},
         {Trans::Back, Ease::In, 0.5f, -0.0876975f}, // dips below the start
         {Trans::Back, Ease::Out, 0.5f, 1.0876975f}, // overshoots the end
         {Trans::Quad, Ease::In, 2.0f, 1.0f},        // clamped

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "engine/core/log.h"
 #include "fake_platform.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
 
 using namespace orvel;
 using engine::Key;
@@ -28,8 +27,8 @@ TEST_F(BindingsTest, DefaultsBuildTheMapWithPause) {
     auto ev = engine::InputEvent::key(Key::W, true);
     ev.logical = Key::Z; // another layout: the physical key still counts
     EXPECT_TRUE(dev.map.event_is_action_pressed(ev, "move_forward"));
-    EXPECT_TRUE(dev.map.event_is_action_pressed(engine::InputEvent::mouse_button(engine::MOUSE_WHEEL_DOWN, true),
-                                                "next_weapon"));
+    EXPECT_TRUE(dev.map.event_is_action_pressed(
+        engine::InputEvent::mouse_button(engine::MOUSE_WHEEL_DOWN, true), "next_weapon"));
 }
 
 TEST_F(BindingsTest, RebindTakesTheBindingFromOthers) {
@@ -75,7 +74,8 @@ TEST_F(BindingsTest, RecordsAndNames) {
         {engine::Variant(42), Binding{}},
         {engine::Dictionary{{"key", 87.0}}, Binding::key(Key::W)}, // whole real accepted
     };
-    for (const Case& c : cases) EXPECT_EQ(Binding::from_variant(c.record), c.want) << c.record.to_debug_string();
+    for (const Case& c : cases)
+        EXPECT_EQ(Binding::from_variant(c.record), c.want) << c.record.to_debug_string();
 
     EXPECT_EQ(Game::binding_name(Binding::mouse(engine::MOUSE_WHEEL_UP)), "Wheel up");
     EXPECT_EQ(Game::binding_name(Binding::mouse(engine::MOUSE_MIDDLE)), "Mouse 3");
@@ -91,8 +91,8 @@ TEST_F(BindingsTest, PartialBindingsMapFromTheFile) {
     g->load_settings();
     g->apply_bindings();
     EXPECT_EQ(g->binding_of("jump"), Binding::key(Key::J));
-    EXPECT_TRUE(g->binding_of("fire").empty());                    // stored unbound stays unbound
-    EXPECT_EQ(g->binding_of("reload"), Binding::key(Key::R));      // absent: keeps the default
-    EXPECT_TRUE(g->bindings.has("dance"));                         // kept and written back...
-    EXPECT_FALSE(dev.map.has_action("dance"));                     // ...but binds nothing
+    EXPECT_TRUE(g->binding_of("fire").empty());               // stored unbound stays unbound
+    EXPECT_EQ(g->binding_of("reload"), Binding::key(Key::R)); // absent: keeps the default
+    EXPECT_TRUE(g->bindings.has("dance"));                    // kept and written back...
+    EXPECT_FALSE(dev.map.has_action("dance"));                // ...but binds nothing
 }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "engine/render/renderer.h"
 #include "fake_platform.h"
+
+#include <gtest/gtest.h>
 
 using namespace orvel;
 
@@ -12,15 +12,24 @@ TEST(Display, PhoneTiers) {
         int want;
     };
     const Case cases[] = {
-        {"Adreno (TM) 640", 8, Quality::HIGH},   {"Adreno 618", 8, Quality::MEDIUM},
-        {"Adreno 430", 8, Quality::LOW},         {"Adreno", 8, Quality::LOW},
-        {"Mali-G78 MP14", 8, Quality::HIGH},     {"Mali-G710", 8, Quality::HIGH},
-        {"Mali-G57", 8, Quality::MEDIUM},        {"Mali-T880", 8, Quality::LOW},
-        {"Mali-400", 8, Quality::LOW},           {"Mali", 8, Quality::MEDIUM},
-        {"Samsung Xclipse 920", 8, Quality::HIGH}, {"Apple M2", 8, Quality::HIGH},
-        {"PowerVR Rogue GE8320", 8, Quality::LOW}, {"PowerVR DXT-48", 8, Quality::HIGH},
-        {"Adreno (TM) 740", 2.5, Quality::MEDIUM}, {"Adreno (TM) 740", 3.0, Quality::HIGH},
-        {"Adreno (TM) 740", 0, Quality::HIGH},   {"llvmpipe", 8, Quality::MEDIUM},
+        {"Adreno (TM) 640", 8, Quality::HIGH},
+        {"Adreno 618", 8, Quality::MEDIUM},
+        {"Adreno 430", 8, Quality::LOW},
+        {"Adreno", 8, Quality::LOW},
+        {"Mali-G78 MP14", 8, Quality::HIGH},
+        {"Mali-G710", 8, Quality::HIGH},
+        {"Mali-G57", 8, Quality::MEDIUM},
+        {"Mali-T880", 8, Quality::LOW},
+        {"Mali-400", 8, Quality::LOW},
+        {"Mali", 8, Quality::MEDIUM},
+        {"Samsung Xclipse 920", 8, Quality::HIGH},
+        {"Apple M2", 8, Quality::HIGH},
+        {"PowerVR Rogue GE8320", 8, Quality::LOW},
+        {"PowerVR DXT-48", 8, Quality::HIGH},
+        {"Adreno (TM) 740", 2.5, Quality::MEDIUM},
+        {"Adreno (TM) 740", 3.0, Quality::HIGH},
+        {"Adreno (TM) 740", 0, Quality::HIGH},
+        {"llvmpipe", 8, Quality::MEDIUM},
         {"Adreno 99999999999999999999", 8, Quality::HIGH}, // a very long number does not wrap
     };
     for (const Case& c : cases) EXPECT_EQ(Game::tier_for(c.gpu, c.ram), c.want) << c.gpu << " " << c.ram;
@@ -159,10 +168,11 @@ TEST(Display, GraphicsPushReachesTheRendererSettings) {
         int anisotropy;
     };
     const Case cases[] = {
-        {Quality::LOW, 0.7f, engine::ScaleFilter::Bilinear, 0.2f, 0, false, 1024, engine::ShadowFilter::Hard, 1},
+        {Quality::LOW, 0.7f, engine::ScaleFilter::Bilinear, 0.2f, 0, false, 1024, engine::ShadowFilter::Hard,
+         1},
         {Quality::MEDIUM, 0.85f, engine::ScaleFilter::Fsr, 0.4f, 0, true, 2048, engine::ShadowFilter::Low, 1},
-        {Quality::HIGH, 1.0f, engine::ScaleFilter::Bilinear, 0.2f, 2, false, 4096, engine::ShadowFilter::Medium,
-         16},
+        {Quality::HIGH, 1.0f, engine::ScaleFilter::Bilinear, 0.2f, 2, false, 4096,
+         engine::ShadowFilter::Medium, 16},
     };
     for (const Case& c : cases) {
         g->apply_preset(c.quality);

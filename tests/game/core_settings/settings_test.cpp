@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "engine/core/log.h"
 #include "engine/io/config_file.h"
 #include "engine/io/file_io.h"
-#include <set>
 #include "fake_platform.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
 
 using namespace orvel;
 using engine::Variant;
@@ -30,8 +29,8 @@ protected:
 TEST_F(SettingsTest, TableHasEverySettingOnceInFileOrder) {
     auto saved = Game::saved();
     EXPECT_EQ(saved.size(), 84u);
-    const char* order[] = {"input", "gameplay", "video", "audio", "graphics", "touch",
-                           "crosshair", "aim", "view", "match", "online", "interface"};
+    const char* order[] = {"input",     "gameplay", "video", "audio", "graphics", "touch",
+                           "crosshair", "aim",      "view",  "match", "online",   "interface"};
     size_t section = 0;
     std::set<std::string_view> names;
     for (const SettingInfo& s : saved) {
@@ -73,15 +72,15 @@ TEST_F(SettingsTest, FirstStartThenSaveThenReloadReproducesEveryMember) {
 TEST_F(SettingsTest, DamagedAndOutOfRangeFilesLoadWhatTheyCan) {
     write_file("[video]\n"
                "fov = 80.0\n"
-               "pixel_size = \"three\"\n"      // wrong kind: ignored, stays an int
-               "fullscreen = 1\n"             // a number is not a truth value
-               "ui_scale = 0.9\n"             // not one of the choices
+               "pixel_size = \"three\"\n" // wrong kind: ignored, stays an int
+               "fullscreen = 1\n"         // a number is not a truth value
+               "ui_scale = 0.9\n"         // not one of the choices
                "fps_limit = 60\n"
                "this line is junk\n"
                "[graphics]\n"
-               "shadows = 7\n"                // clamped into 0..3
+               "shadows = 7\n" // clamped into 0..3
                "details = -4\n"
-               "texture_quality = 1.5\n"      // not a whole number
+               "texture_quality = 1.5\n" // not a whole number
                "volumetric = false\n"
                "[audio]\n"
                "volume = 3.5\n"
@@ -90,7 +89,7 @@ TEST_F(SettingsTest, DamagedAndOutOfRangeFilesLoadWhatTheyCan) {
                "[mystery]\n"
                "unknown_key = 1\n"
                "[crosshair]\n"
-               "ch_size = 11.0");            // cut off: the last line has no line break
+               "ch_size = 11.0"); // cut off: the last line has no line break
     auto g = make_game(dev);
     g->load_settings();
     EXPECT_EQ(g->fov, 80.0);

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <set>
-
 #include "game/player/weapon_catalogue.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 using namespace orvel;
 using W = WeaponCatalog;
