@@ -11,8 +11,8 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
-#include "game/core/sfx.h"
 #include "game/online/net.h"
+#include "game/sfx/sfx.h"
 
 int main() {
     engine::AppConfig config;

@@ -6,8 +6,8 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/scene/scene_tree.h"
-#include "game/core/batcher.h"
-#include "game/core/pixel_tex.h"
+#include "game/look/batcher.h"
+#include "game/look/pixel_tex.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

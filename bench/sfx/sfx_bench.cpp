@@ -2,8 +2,8 @@
 // start) against decoding the sound cache (later phone starts). Run with
 //   bench_sfx --benchmark_repetitions=20 --benchmark_report_aggregates_only=true
 // and quote the medians.
-#include "game/core/sfx_cache.h"
-#include "game/core/sfx_synth.h"
+#include "game/sfx/sfx_cache.h"
+#include "game/sfx/sfx_synth.h"
 
 #include <benchmark/benchmark.h>
 

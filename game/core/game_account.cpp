@@ -5,7 +5,7 @@
 #include "engine/text/format.h"
 #include "engine/text/translator.h"
 #include "game/core/game.h"
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 
 #include <algorithm>
 #include <array>

@@ -13,8 +13,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/texture_rect.h"
 #include "game/core/game.h"
-#include "game/core/game_theme.h"
-#include "game/core/sfx.h"
+#include "game/interface/game_theme.h"
+#include "game/sfx/sfx.h"
 #include "game/ui/main_menu.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "game/core/game_tables.h"
 
 #include "engine/text/translator.h"
-#include "game/online/match_mode_names.h"
-#include "game/player/weapon_catalogue.h"
+#include "game/core/match_mode_names.h"
+#include "game/core/weapon_catalogue.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 
 #include <filesystem>
 #include <string>

@@ -15,7 +15,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "game/core/game_tables.h"
-#include "game/core/pixel_tex.h"
+#include "game/look/pixel_tex.h"
 #include "game/world/world.h"
 
 #include <algorithm>

@@ -28,12 +28,12 @@
 #include "engine/ui/tab_bar.h"
 #include "engine/ui/texture_rect.h"
 #include "engine/ui/theme.h"
-#include "game/core/crosshair.h"
 #include "game/core/game.h"
 #include "game/core/game_colors.h"
 #include "game/core/game_platform.h"
-#include "game/core/game_theme.h"
-#include "game/core/icons.h"
+#include "game/interface/crosshair.h"
+#include "game/interface/game_theme.h"
+#include "game/interface/icons.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // A shotgun's "Magazine" is its tube (or the shells in the breech): it is never dropped, only its rest
 // position matters, which puts the loading hand (the row's "mag_hand" from it) at the loading port.
 #include "designs.h"
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 #include "weapon_parts.h"
 
 namespace weapon_models {

@@ -4,7 +4,7 @@
 //   weapon_models --check [--root DIR]     compare the files on disk with freshly built ones
 //   weapon_models --turntable OUT.png [--hands] [ID ...]
 //                                          draw the models (all, or the given ids) into a sheet
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 #include "model_reader.h"
 #include "turntable.h"
 #include "weapon_models.h"

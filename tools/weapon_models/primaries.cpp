@@ -1,6 +1,6 @@
 // Rifle-style guns that take a magazine: the submachine guns, the rifles and the machine gun.
 #include "designs.h"
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 #include "weapon_parts.h"
 
 namespace weapon_models {

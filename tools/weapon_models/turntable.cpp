@@ -1,6 +1,6 @@
 #include "turntable.h"
 
-#include "game/player/weapon_catalogue.h"
+#include "game/core/weapon_catalogue.h"
 #include "weapon_parts.h"
 
 #include <algorithm>

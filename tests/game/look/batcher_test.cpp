@@ -3,8 +3,8 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/scene/node3d.h"
-#include "game/core/batcher.h"
-#include "game/core/pixel_tex.h"
+#include "game/look/batcher.h"
+#include "game/look/pixel_tex.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -4,8 +4,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/node3d.h"
-#include "game/core/pixel_tex.h"
-#include "tests/game/core_settings/fake_platform.h"
+#include "game/look/pixel_tex.h"
+#include "tests/game/core/fake_platform.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/node3d.h"
-#include "game/core/pixel_tex.h"
-#include "game/core/skins.h"
+#include "game/look/pixel_tex.h"
+#include "game/look/skins.h"
 
 #include <gtest/gtest.h>
 
