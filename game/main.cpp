@@ -11,7 +11,9 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
+#include "game/interface/game_theme.h"
 #include "game/online/net.h"
+#include "game/scenes.h"
 #include "game/sfx/sfx.h"
 
 int main() {
@@ -40,10 +42,14 @@ int main() {
         engine::register_physics_types();
 
         // The singletons, in this order, before the first scene. Game runs its start-up as it
-        // enters the tree: settings, language, bindings, display and the opaque cover.
-        tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform(renderer.get())));
+        // enters the tree: settings, language, bindings, display and the opaque cover; the theme
+        // rests on the fonts the language chose.
+        auto* game =
+            tree.root()->add(std::make_unique<orvel::Game>(orvel::make_engine_platform(renderer.get())));
+        orvel::install_theme(*game);
         tree.root()->add(std::make_unique<orvel::Sfx>(orvel::SfxOptions{.mobile = engine::is_mobile()}));
         tree.root()->add(std::make_unique<orvel::Net>());
+        orvel::register_scene_types();
         tree.change_scene(std::string(orvel::Game::MENU_SCENE));
 
         app.on_draw = [&](engine::SceneTree& t, glm::ivec2 size) {

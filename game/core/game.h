@@ -45,7 +45,6 @@ class Tween;
 
 namespace engine {
 class Font;
-class StyleBoxFlat;
 class Theme;
 } // namespace engine
 
@@ -218,11 +217,10 @@ public:
     engine::Dictionary net_rules; // the last match's rules, for the match client
     engine::Dictionary lobby;     // the running match's setup, written by the match client
 
-    // Registers the node types the two scene descriptions use (once; later calls do nothing).
-    static void register_scene_types();
     // Unpauses, shows the pointer, covers the screen and loads the main menu.
     void go_to_menu();
-    // Unpauses, restores the world's sound, clears the cover and loads the world scene.
+    // Unpauses, emits online_starting (the world's sound comes back up), clears the cover and
+    // loads the world scene.
     void start_online();
     // Ends the program at the end of this frame; saves nothing (every change was saved already).
     void quit();
@@ -326,7 +324,7 @@ public:
         return _last_pushed;
     }
 
-    // --- The interface theme (built in the start-up) ---
+    // --- The interface theme (built by install_theme of game/interface before the first screen) ---
     static constexpr engine::Color ACCENT = colors::ACCENT;
     static constexpr engine::Color INK = colors::INK;
     static constexpr engine::Color MUTED = colors::MUTED;
@@ -342,21 +340,18 @@ public:
     static constexpr engine::Color T_COLOR = colors::T_COLOR;
     std::shared_ptr<engine::Theme> theme;     // every screen sets it on its root control
     std::shared_ptr<engine::Font> title_font; // bold and widely spaced
-    // The bordered panel style.
-    static std::shared_ptr<engine::StyleBoxFlat> _box(engine::Color bg, engine::Color border,
-                                                      float width = 2.0f);
 
     // --- Signals ---
     engine::Signal<> settings_changed;
     engine::Signal<> account_changed;
     engine::Signal<> language_changed;
     engine::Signal<std::string> unlocked;
+    engine::Signal<> online_starting; // start_online, before the world scene loads
 
 private:
     void _apply_phone_start_values();
     void _load_value(const SettingInfo& info, const engine::Variant& v);
 
-    void _build_theme();
     void _build_fade();
     void _stop_fade();
     void _set_fade(float opacity);

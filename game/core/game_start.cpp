@@ -4,61 +4,48 @@
 // change between them. A black full-screen cover on its own canvas layer hides every change: it
 // is opaque at start and after go_to_menu, cleared at once by start_online or gradually by
 // fade_in.
-#include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/scene/tween.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
-#include "engine/ui/default_fonts.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/texture_rect.h"
 #include "game/core/game.h"
-#include "game/interface/game_theme.h"
-#include "game/sfx/sfx.h"
-#include "game/ui/main_menu.h"
 
 #include <algorithm>
 
 namespace orvel {
-
-void Game::register_scene_types() {
-    engine::SceneLoader& loader = engine::SceneLoader::get();
-    if (!loader.has_type("Control")) loader.register_type<engine::Control>("Control");
-    if (!loader.has_type("MainMenu")) loader.register_type<MainMenu>("MainMenu");
-}
 
 void Game::on_enter_tree() {
     if (_started) return;
     _started = true;
     engine::SceneTree* t = tree();
 
-    // 1. Game and everything under it run while the tree is paused (set in the constructor).
-    // 2-3. Phones start from their tier's preset; the settings file then overrides it.
+    // Game and everything under it keep running while the tree is paused (set in the
+    // constructor). Phones start from their tier's preset, which the settings file then overrides.
     if (is_mobile()) apply_preset(phone_tier());
     load_settings();
-    // 4. Controls never translate their own texts in this toolkit: the code that sets a text
-    //    translates it, and screens relabel on language_changed.
-    // 5-7.
+    // Controls never translate their own texts in this toolkit: the code that sets a text
+    // translates it, and screens relabel on language_changed. The catalogues and the language
+    // come first, so the fallback fonts are in place before anything is drawn.
     _platform->load_translations();
     apply_language();
     apply_bindings();
     apply_settings();
-    // 8. The interface theme and the title font.
-    _build_theme();
-    // 9. The cover, above everything, opaque.
+    // The cover, above everything, opaque. The interface theme is built by the interface kit
+    // (install_theme) before the first screen.
     _build_fade();
-    // 10. From here on every slider leaves the mouse wheel to the scroll container around it.
+    // From here on every slider leaves the mouse wheel to the scroll container around it.
     t->node_added.connect(this, [](engine::Node* n) {
         if (auto* slider = dynamic_cast<engine::HSlider*>(n)) slider->set_scrollable(false);
     });
-    // 11. Phones step physics at a rate their tier can carry.
+    // Phones step physics at a rate their tier can carry.
     if (is_mobile()) {
         t->set_physics_ticks_per_second(phone_tier() == Quality::HIGH ? 60 : 30);
         t->set_max_physics_steps_per_frame(2);
         t->set_physics_interpolation(true);
     }
 
-    register_scene_types();
     t->add_input_hook(this, 10, [this](engine::InputEvent& ev) {
         return handle_global_key(ev) || handle_notification(ev);
     });
@@ -109,25 +96,13 @@ void Game::go_to_menu() {
 void Game::start_online() {
     if (!is_inside_tree()) return;
     tree()->set_pause(false);
-    if (Sfx* sfx = Sfx::instance()) sfx->set_world_volume(0.0f);
-    _set_fade(0.0f); // the world hides its own start behind the HUD's cover
+    online_starting.emit(); // Sfx brings the world's sound back up
+    _set_fade(0.0f);        // the world hides its own start behind the HUD's cover
     tree()->change_scene(std::string(WORLD_SCENE));
 }
 
 void Game::quit() {
     if (is_inside_tree()) tree()->quit(0);
-}
-
-// --- The theme ---
-
-void Game::_build_theme() {
-    std::shared_ptr<engine::Font> base = engine::default_font();
-    title_font = make_title_font(base);
-    theme = build_theme(make_ui_font(base), title_font);
-}
-
-std::shared_ptr<engine::StyleBoxFlat> Game::_box(engine::Color bg, engine::Color border, float width) {
-    return make_box(bg, border, width);
 }
 
 // --- The fade ---

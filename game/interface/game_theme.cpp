@@ -1,11 +1,14 @@
-// Sections: style-box helpers, shape images, fonts, then the theme by kind of control.
+// Sections: style-box helpers, shape images, fonts, then the theme by kind of control and its
+// installation on Game.
 #include "game/interface/game_theme.h"
 
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
+#include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/theme.h"
+#include "game/core/game.h"
 #include "game/core/game_colors.h"
 
 #include <algorithm>
@@ -359,6 +362,12 @@ std::shared_ptr<Theme> build_theme(std::shared_ptr<engine::Font> ui_font,
     add_tabs(*t);
     add_ranges(*t);
     return t;
+}
+
+void install_theme(Game& game) {
+    std::shared_ptr<engine::Font> base = engine::default_font();
+    game.title_font = make_title_font(base);
+    game.theme = build_theme(make_ui_font(base), game.title_font);
 }
 
 } // namespace orvel

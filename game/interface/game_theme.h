@@ -1,6 +1,6 @@
-// The interface theme: one engine::Theme built in code at start-up and set on the root control of
-// every screen, plus the style-box and image helpers it is made of (screens call make_box for
-// their own bordered panels).
+// The interface theme: one engine::Theme built in code at start-up, kept by Game and set on the
+// root control of every screen, plus the style-box and image helpers it is made of (screens call
+// make_box for their own bordered panels).
 //
 // Screens pick a look by type variation:
 //   buttons  PrimaryButton, NavButton, CardButton, ListRow      (base: Button)
@@ -62,5 +62,12 @@ std::shared_ptr<engine::Font> make_title_font(std::shared_ptr<engine::Font> base
 // of TitleLabel; either may be null (the engine's default font is used then).
 std::shared_ptr<engine::Theme> build_theme(std::shared_ptr<engine::Font> ui_font,
                                            std::shared_ptr<engine::Font> title_font);
+
+class Game;
+
+// Gives Game its `title_font` and `theme`, both resting on the engine's default font. The program
+// calls it once, after Game's start-up (so the language's fallback fonts are set) and before the
+// first screen.
+void install_theme(Game& game);
 
 } // namespace orvel

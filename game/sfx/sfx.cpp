@@ -5,6 +5,7 @@
 #include "engine/audio/audio_player_3d.h"
 #include "engine/core/log.h"
 #include "engine/scene/node3d.h"
+#include "game/core/game.h"
 #include "game/sfx/sfx_cache.h"
 
 #include <algorithm>
@@ -61,6 +62,8 @@ void Sfx::on_enter_tree() {
         _players[size_t(i)] = add_new<engine::AudioPlayer>("Player" + std::to_string(i));
     _make_clips();
     _ready = true;
+    // A match starts with the world at full volume, whatever the menu's backdrop left.
+    if (Game* game = Game::get()) game->online_starting.connect(this, [this] { set_world_volume(0.0f); });
 }
 
 void Sfx::_setup_buses() {

@@ -7,6 +7,9 @@
 // "kill", "headshot", "wave") play on Master, untouched by the world's volume and reverb;
 // everything else plays on "World".
 //
+// Sfx enters the tree after Game and from then on answers Game's online_starting by bringing the
+// "World" bus back to 0 dB.
+//
 // Sfx and its pooled players keep running while the game is paused; positional players follow
 // their parent. Variants and pitch jitter come from Sfx's own unseeded generator, so playing a
 // sound never disturbs the seeded draws of a map build.

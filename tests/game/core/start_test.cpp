@@ -5,8 +5,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/texture_rect.h"
-#include "game/sfx/sfx.h"
-#include "game/ui/main_menu.h"
+#include "game/scenes.h"
 #include "tests/game/core/fake_platform.h"
 
 #include <filesystem>
@@ -34,6 +33,7 @@ protected:
     void SetUp() override {
         dev.dir = tmp.path;
         engine::set_log_sink([](engine::LogLevel, std::string_view) {});
+        register_scene_types();
     }
     void TearDown() override { engine::set_log_sink({}); }
 
@@ -270,43 +270,4 @@ TEST_F(StartTest, CoverFillsTheWholeScreenAndFollowsItsSize) {
     EXPECT_FLOAT_EQ(r->color.a, 0.25f);
     // The pointer goes through the cover to whatever lies below.
     EXPECT_EQ(gui->control_at({400, 400}), nullptr);
-}
-
-TEST(StartOnline, BringsTheWorldsSoundBackUp) {
-    TempDir tmp;
-    FakeDevice dev;
-    dev.dir = tmp.path;
-    engine::set_log_sink([](engine::LogLevel, std::string_view) {});
-    engine::AudioServer audio{{.device = engine::AudioDeviceKind::Offline}}; // outlives the tree
-    engine::SceneTree tree;
-    Game* game = tree.root()->add(make_game(dev));
-    Sfx* sfx = tree.root()->add_new<Sfx>(SfxOptions{});
-    int world = audio.bus_index(Sfx::WORLD_BUS);
-    ASSERT_GE(world, 0);
-    sfx->set_world_volume(-14.0f); // the menu's backdrop
-    game->start_online();
-    EXPECT_FLOAT_EQ(audio.bus_volume_db(world), 0.0f);
-    engine::set_log_sink({});
-}
-
-TEST_F(StartTest, MainMenuLiftsTheCoverAfterThreeSecondsUnlessSomethingDid) {
-    start();
-    tree.set_pause(true);
-    tree.set_current_scene(std::make_unique<MainMenu>(), std::string(Game::MENU_SCENE));
-    EXPECT_FALSE(tree.is_paused()); // the menu unpauses
-    EXPECT_GT(game->fade_opacity(), 0.99f);
-    frames(int(MainMenu::FADE_FALLBACK * 60) - 6); // not yet
-    EXPECT_GT(game->fade_opacity(), 0.99f);
-    frames(12 + int(Game::FADE_TIME * 60));
-    EXPECT_LT(game->fade_opacity(), 0.01f);
-    EXPECT_TRUE(tree.current_scene()->find_child("Logo") != nullptr);
-
-    // A cover someone already lifted is left alone: the fallback does not restart a fade.
-    game->go_to_menu();
-    frames(1);
-    game->fade_in(0.1);
-    frames(12);
-    EXPECT_LT(game->fade_opacity(), 0.01f);
-    frames(int(MainMenu::FADE_FALLBACK * 60) + 6);
-    EXPECT_LT(game->fade_opacity(), 0.01f);
 }

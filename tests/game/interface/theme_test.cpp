@@ -17,6 +17,7 @@
 #include "game/core/game_colors.h"
 #include "game/interface/game_theme.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/game/core/fake_platform.h"
 
 #include <array>
 #include <cmath>
@@ -243,6 +244,19 @@ TEST_F(ThemeTest, FontsAreVariationsOfTheOneDefaultFont) {
     EXPECT_EQ(theme->default_font(), ui);
     EXPECT_EQ(theme->default_font_size(), 18);
     EXPECT_EQ(make_title_font(nullptr), nullptr);
+}
+
+TEST_F(ThemeTest, InstalledOnGameAtStart) {
+    FakeDevice dev;
+    auto game = make_game(dev);
+    install_theme(*game);
+    ASSERT_TRUE(game->title_font);
+    ASSERT_TRUE(game->theme);
+    EXPECT_EQ(game->title_font->base(), base.get());
+    EXPECT_EQ(game->title_font->variation().embolden, 1.0f);
+    ASSERT_TRUE(game->theme->default_font());
+    EXPECT_EQ(game->theme->default_font()->base(), base.get());
+    EXPECT_EQ(game->theme->default_font()->variation().embolden, 0.3f);
 }
 
 TEST_F(ThemeTest, LabelsTakeColourSizeAndFontByVariation) {

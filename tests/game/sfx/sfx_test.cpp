@@ -11,6 +11,7 @@
 #include "engine/scene/scene_tree.h"
 #include "game/sfx/sfx.h"
 #include "game/sfx/sfx_cache.h"
+#include "tests/game/core/fake_platform.h"
 
 #include <cmath>
 #include <filesystem>
@@ -283,4 +284,16 @@ TEST_F(SfxTest, PlayAtMakesAPositionalOneShotThatFreesItself) {
     engine::Node3D loose;
     sfx->play_at("shot", {0, 0, 0}, &loose);
     EXPECT_EQ(loose.child_count(), 0u);
+}
+
+TEST_F(SfxTest, AMatchStartBringsTheWorldsSoundBackUp) {
+    FakeDevice dev;
+    dev.dir = dir;
+    Game* game = tree.root()->add(make_game(dev));
+    Sfx* sfx = start();
+    const int world = server.bus_index(Sfx::WORLD_BUS);
+    ASSERT_GE(world, 0);
+    sfx->set_world_volume(-14.0f); // the menu's backdrop
+    game->start_online();
+    EXPECT_FLOAT_EQ(server.bus_volume_db(world), 0.0f);
 }

@@ -1,0 +1,15 @@
+#include "game/scenes.h"
+
+#include "engine/scene/scene_loader.h"
+#include "engine/ui/control.h"
+#include "game/ui/main_menu.h"
+
+namespace orvel {
+
+void register_scene_types() {
+    engine::SceneLoader& loader = engine::SceneLoader::get();
+    if (!loader.has_type("Control")) loader.register_type<engine::Control>("Control");
+    if (!loader.has_type("MainMenu")) loader.register_type<MainMenu>("MainMenu");
+}
+
+} // namespace orvel
