@@ -18,14 +18,6 @@ namespace {
 constexpr size_t CIPHER_OFFSET = NetUdp::HEADER + NetUdp::IV_SIZE; // 28
 constexpr size_t OVERHEAD = CIPHER_OFFSET + NetUdp::TAG;           // 44
 
-// Rounds half away from zero and clamps; NaN becomes 0 (a broken input must not become noise on
-// the wire, and converting NaN or a huge double to an integer is undefined).
-int64_t round_clamp(double v, int64_t lo, int64_t hi) {
-    if (std::isnan(v)) return 0;
-    v = std::round(std::clamp(v, double(lo), double(hi)));
-    return int64_t(v);
-}
-
 double wrap_pi(double a) {
     constexpr double TAU = 2.0 * std::numbers::pi;
     return a - TAU * std::floor((a + std::numbers::pi) / TAU);
@@ -167,19 +159,19 @@ std::vector<std::vector<uint8_t>> NetUdp::receive() {
     return bodies;
 }
 
-void NetUdp::encode_command(const InputCommand& c, uint8_t* out) {
-    engine::store_u32_le(out + 0, c.seq);
-    engine::store_u16_le(out + 4, uint16_t(round_clamp(c.dt * 1000000.0, 0, 65535)));
-    out[6] = uint8_t(int8_t(round_clamp(c.axis_x * 127.0, -127, 127)));
-    out[7] = uint8_t(int8_t(round_clamp(c.axis_y * 127.0, -127, 127)));
-    const double yaw = std::isfinite(c.yaw) ? wrap_pi(c.yaw) : 0.0;
-    engine::store_u16_le(out + 8, uint16_t(int16_t(round_clamp(yaw * 10000.0, -32767, 32767))));
-    engine::store_u16_le(out + 10, uint16_t(int16_t(round_clamp(c.pitch * 10000.0, -32767, 32767))));
-    out[12] = uint8_t(c.buttons & 0xFF);
-    out[13] = uint8_t(std::clamp<int64_t>(c.weapon, 0, 255));
-    out[14] = uint8_t(c.flags & 0xFF);
-    out[15] = uint8_t(c.epoch & 0xFF);
-    out[16] = uint8_t(int8_t(round_clamp(c.lean * 127.0, -127, 127)));
+void NetUdp::encode_command(const InputCommand& command, uint8_t* out) {
+    const QuantisedCommand q = quantise(command);
+    engine::store_u32_le(out + 0, q.seq);
+    engine::store_u16_le(out + 4, q.dt_us);
+    out[6] = uint8_t(q.axis_x);
+    out[7] = uint8_t(q.axis_y);
+    engine::store_u16_le(out + 8, uint16_t(q.yaw));
+    engine::store_u16_le(out + 10, uint16_t(q.pitch));
+    out[12] = q.buttons;
+    out[13] = q.weapon;
+    out[14] = q.flags;
+    out[15] = q.epoch;
+    out[16] = uint8_t(q.lean);
 }
 
 std::vector<uint8_t> NetUdp::encode_commands(std::span<const InputCommand> commands) {

@@ -19,6 +19,7 @@
 
 #include "engine/net/crypto.h"
 #include "engine/net/udp_socket.h"
+#include "game/player/input_command.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +36,6 @@ struct UdpSessionInfo {
     int64_t session = 0; // written into every datagram; valid range 1..2^32-1, 0 = none given
     std::string key;     // 96 hexadecimal characters: 16 bytes AES key, then 32 bytes HMAC key
     int64_t port = 0;    // the server's UDP port, 1..65535 (Net supplies its default when absent)
-};
-
-// One physics step of the local player's input, in game units; encode_commands makes wire bytes.
-struct InputCommand {
-    uint32_t seq = 0;    // command number (its lower 32 bits go on the wire)
-    double dt = 0.0;     // step duration, seconds
-    double axis_x = 0;   // move axis, -1..1
-    double axis_y = 0;   // move axis, -1..1
-    double yaw = 0.0;    // radians, any value (wrapped into [-pi, pi) on the wire)
-    double pitch = 0.0;  // radians
-    int64_t buttons = 0; // NetUdp::BTN_* bits
-    int64_t weapon = 0;  // wire number of the held weapon, clamped to 0..255
-    int64_t flags = 0;   // state flag bits (lower 8 bits sent)
-    int64_t epoch = 0;   // spawn epoch (lower 8 bits sent)
-    double lean = 0.0;   // lean input, -1..1
 };
 
 // The server's answer to one command (body kind 3). Units converted from the wire.
@@ -129,16 +115,6 @@ public:
     static constexpr uint8_t SERVER_KEEPALIVE = 2;
     static constexpr uint8_t SERVER_ACK = 3;
 
-    // Button bits of InputCommand::buttons.
-    static constexpr int BTN_JUMP = 1;        // jump pressed in this step
-    static constexpr int BTN_CROUCH = 2;      // wants to crouch
-    static constexpr int BTN_CROUCH_EDGE = 4; // crouch pressed in this step
-    static constexpr int BTN_SPRINT = 8;
-    static constexpr int BTN_ADS = 16; // aiming down the sights
-    static constexpr int BTN_FIRE = 32;
-    static constexpr int BTN_SLIDE_HOLD = 64;  // crouch held (or toggle-crouch on) for sliding
-    static constexpr int BTN_SLIDE_JUMP = 128; // the slide-jump setting is on
-
     static constexpr size_t ACK_LEN = 26;
     static constexpr size_t SNAPSHOT_HEADER = 10;
     static constexpr size_t SNAPSHOT_ENTRY = 21;
@@ -180,7 +156,7 @@ public:
     // More than MAX_COMMANDS commands cannot travel in one datagram: only the newest (last)
     // MAX_COMMANDS are encoded.
     static std::vector<uint8_t> encode_commands(std::span<const InputCommand> commands);
-    // Encodes one command into out (COMMAND_LEN bytes).
+    // Encodes one command into out (COMMAND_LEN bytes), at the precision quantise() gives.
     static void encode_command(const InputCommand& command, uint8_t* out);
 
     // Decoders for the server's bodies; nothing when the body is of another kind, too short, or

@@ -172,66 +172,34 @@ TEST(DatagramSeal, CounterMustRise) {
 
 // --- encode_commands ------------------------------------------------------------------------------
 
-TEST(NetUdp, EncodesCommandFields) {
-    struct Case {
-        const char* name;
-        InputCommand cmd;
-        size_t offset;
-        int64_t expected; // the field read back as its wire type
-        int size;         // 1, 2 or 4 bytes; negative: signed
-    };
-    const double PI = std::numbers::pi;
-    const Case cases[] = {
-        {"seq", {.seq = 0xdeadbeef}, 0, 0xdeadbeef, 4},
-        {"dt 1/128 s", {.dt = 1.0 / 128}, 4, 7813, 2},
-        {"dt 0.1 s clamps", {.dt = 0.1}, 4, 65535, 2},
-        {"dt negative", {.dt = -0.01}, 4, 0, 2},
-        {"axis x 1", {.axis_x = 1.0}, 6, 127, -1},
-        {"axis y -1", {.axis_y = -1.0}, 7, -127, -1},
-        {"axis x 2 clamps", {.axis_x = 2.0}, 6, 127, -1},
-        {"axis half rounds away", {.axis_x = 0.5}, 6, 64, -1}, // 63.5
-        {"axis -half rounds away", {.axis_x = -0.5}, 6, -64, -1},
-        {"yaw 3.5 wraps", {.yaw = 3.5}, 8, -27832, -2},
-        {"yaw pi wraps", {.yaw = PI}, 8, -31416, -2},
-        {"yaw -pi stays", {.yaw = -PI}, 8, -31416, -2},
-        {"yaw 7 turns", {.yaw = 0.25 + 14 * PI}, 8, 2500, -2},
-        {"yaw NaN", {.yaw = std::nan("")}, 8, 0, -2},
-        {"pitch", {.pitch = -1.2}, 10, -12000, -2},
-        {"pitch clamps", {.pitch = 4.0}, 10, 32767, -2},
-        {"buttons", {.buttons = NetUdp::BTN_JUMP | NetUdp::BTN_FIRE | NetUdp::BTN_SLIDE_JUMP}, 12, 161, 1},
-        {"buttons low 8 bits", {.buttons = 0x1ff}, 12, 0xff, 1},
-        {"weapon 300", {.weapon = 300}, 13, 255, 1},
-        {"weapon -4", {.weapon = -4}, 13, 0, 1},
-        {"flags", {.flags = 0x142}, 14, 0x42, 1},
-        {"epoch 257", {.epoch = 257}, 15, 1, 1},
-        {"lean -1", {.lean = -1.0}, 16, -127, -1},
-        {"lean 0.3", {.lean = 0.3}, 16, 38, -1}, // 38.1
-    };
-    for (const Case& c : cases) {
-        uint8_t out[NetUdp::COMMAND_LEN];
-        std::memset(out, 0xcc, sizeof out);
-        NetUdp::encode_command(c.cmd, out);
-        const uint8_t* p = out + c.offset;
-        int64_t got = 0;
-        switch (c.size) {
-        case 1:
-            got = p[0];
-            break;
-        case -1:
-            got = int8_t(p[0]);
-            break;
-        case -2:
-            got = int16_t(engine::load_u16_le(p));
-            break;
-        case 2:
-            got = engine::load_u16_le(p);
-            break;
-        case 4:
-            got = engine::load_u32_le(p);
-            break;
-        }
-        EXPECT_EQ(got, c.expected) << c.name;
-    }
+TEST(NetUdp, EncodesEachCommandFieldAtItsOffset) {
+    // Every field at wire precision (quantise, tested with the player), little-endian, in order.
+    const InputCommand cmd{.seq = 0xdeadbeef,
+                           .dt = 1.0 / 128,
+                           .axis_x = 0.5,
+                           .axis_y = -1.0,
+                           .yaw = 3.5,
+                           .pitch = -1.2,
+                           .buttons =
+                               InputCommand::BTN_JUMP | InputCommand::BTN_FIRE | InputCommand::BTN_SLIDE_JUMP,
+                           .weapon = 300,
+                           .flags = 0x142,
+                           .epoch = 257,
+                           .lean = 0.3};
+    uint8_t out[NetUdp::COMMAND_LEN];
+    std::memset(out, 0xcc, sizeof out);
+    NetUdp::encode_command(cmd, out);
+    EXPECT_EQ(engine::load_u32_le(out + 0), 0xdeadbeefu);
+    EXPECT_EQ(engine::load_u16_le(out + 4), 7813);
+    EXPECT_EQ(int8_t(out[6]), 64);
+    EXPECT_EQ(int8_t(out[7]), -127);
+    EXPECT_EQ(int16_t(engine::load_u16_le(out + 8)), -27832);
+    EXPECT_EQ(int16_t(engine::load_u16_le(out + 10)), -12000);
+    EXPECT_EQ(out[12], 161);
+    EXPECT_EQ(out[13], 255);
+    EXPECT_EQ(out[14], 0x42);
+    EXPECT_EQ(out[15], 1);
+    EXPECT_EQ(int8_t(out[16]), 38);
 }
 
 TEST(NetUdp, EncodesPacketLayout) {

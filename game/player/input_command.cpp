@@ -1,0 +1,43 @@
+#include "game/player/input_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace orvel {
+
+namespace {
+
+// Rounds half away from zero and clamps; NaN becomes 0 (converting NaN or a huge double to an
+// integer is undefined).
+int64_t round_clamp(double v, int64_t lo, int64_t hi) {
+    if (std::isnan(v)) return 0;
+    v = std::round(std::clamp(v, double(lo), double(hi)));
+    return int64_t(v);
+}
+
+double wrap_pi(double a) {
+    constexpr double TAU = 2.0 * std::numbers::pi;
+    return a - TAU * std::floor((a + std::numbers::pi) / TAU);
+}
+
+} // namespace
+
+QuantisedCommand quantise(const InputCommand& c) {
+    QuantisedCommand q;
+    q.seq = c.seq;
+    q.dt_us = uint16_t(round_clamp(c.dt * 1000000.0, 0, 65535));
+    q.axis_x = int8_t(round_clamp(c.axis_x * 127.0, -127, 127));
+    q.axis_y = int8_t(round_clamp(c.axis_y * 127.0, -127, 127));
+    const double yaw = std::isfinite(c.yaw) ? wrap_pi(c.yaw) : 0.0;
+    q.yaw = int16_t(round_clamp(yaw * 10000.0, -32767, 32767));
+    q.pitch = int16_t(round_clamp(c.pitch * 10000.0, -32767, 32767));
+    q.buttons = uint8_t(c.buttons & 0xFF);
+    q.weapon = uint8_t(std::clamp<int64_t>(c.weapon, 0, 255));
+    q.flags = uint8_t(c.flags & 0xFF);
+    q.epoch = uint8_t(c.epoch & 0xFF);
+    q.lean = int8_t(round_clamp(c.lean * 127.0, -127, 127));
+    return q;
+}
+
+} // namespace orvel
