@@ -19,16 +19,14 @@
 int main() {
     engine::AppConfig config;
 #ifdef ORVEL_MOBILE_PROFILE
-    config.profile = engine::RenderProfile::Mobile;
+    config.profile = engine::GlProfile::Mobile;
 #endif
     engine::App app;
     if (!app.open(config)) {
         engine::log_error("ORVEL needs OpenGL 3.3 (or OpenGL ES 3.0 in the mobile build) to start");
         return 1;
     }
-    auto renderer = engine::Renderer::create_gl(config.profile == engine::RenderProfile::Mobile
-                                                    ? engine::GlProfile::Mobile
-                                                    : engine::GlProfile::Desktop);
+    auto renderer = engine::Renderer::create_gl(config.profile);
     if (!renderer) {
         app.close();
         return 1;

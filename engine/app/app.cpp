@@ -51,13 +51,13 @@ bool App::open(const AppConfig& config) {
     desc.height = config.size.y;
     desc.visible = !config.hidden;
     desc.vsync = config.vsync;
-    desc.profile = config.profile == RenderProfile::Mobile ? GlProfile::Mobile : GlProfile::Desktop;
+    desc.profile = config.profile;
     desc.title = config.title;
     std::string error;
     _impl->context = GlContext::create(desc, &error);
     if (!_impl->context) {
         log_error("cannot open a window with a {} context: {}",
-                  config.profile == RenderProfile::Mobile ? "GLES 3.0" : "GL 3.3", error);
+                  config.profile == GlProfile::Mobile ? "GLES 3.0" : "GL 3.3", error);
         return false;
     }
     _impl->window = static_cast<SDL_Window*>(_impl->context->sdl_window());

@@ -6,6 +6,8 @@
 // module stays the only one that knows how the frame is assembled.
 #pragma once
 
+#include "engine/render/gl_context.h"
+
 #include <functional>
 #include <glm/vec2.hpp>
 #include <memory>
@@ -16,12 +18,10 @@ namespace engine {
 class SceneTree;
 struct InputEvent;
 
-enum class RenderProfile { Desktop, Mobile }; // OpenGL 3.3 core / OpenGL ES 3.0
-
 struct AppConfig {
     std::string title = "ORVEL";
-    glm::ivec2 size{1280, 720}; // window size in pixels
-    RenderProfile profile = RenderProfile::Desktop;
+    glm::ivec2 size{1280, 720};             // window size in pixels
+    GlProfile profile = GlProfile::Desktop; // OpenGL 3.3 core or OpenGL ES 3.0
     bool vsync = true;
     bool hidden = false;          // no visible window (tools, tests)
     bool auto_accept_quit = true; // closing the window ends the loop
@@ -57,7 +57,7 @@ public:
     bool is_fullscreen() const;
     glm::ivec2 drawable_size() const;
     const AppConfig& config() const { return _config; }
-    RenderProfile profile() const { return _config.profile; }
+    GlProfile profile() const { return _config.profile; }
     // The SDL window as an opaque pointer, for modules that talk to SDL themselves (input, os).
     void* native_window() const;
     // Saves the front buffer's last frame as PNG-ready RGBA rows (top row first).

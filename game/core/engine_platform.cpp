@@ -15,7 +15,6 @@
 #include "engine/ui/font_face.h"
 #include "game/core/game_platform.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -58,6 +57,9 @@ public:
         engine::ensure_user_data_dir();
         return engine::user_data_path("settings.cfg");
     }
+    engine::RenderSettings render_settings() const override {
+        return _renderer ? _renderer->settings() : engine::RenderSettings{};
+    }
     engine::InputMap& input_map() override {
         if (engine::Input* in = engine::Input::current()) return in->map();
         return _fallback_map; // no input device yet (tools): a map nobody reads
@@ -70,7 +72,7 @@ public:
         if (engine::AudioServer* audio = engine::AudioServer::current())
             audio->set_bus_volume_db(engine::AudioServer::MASTER_BUS, s.master_volume_db);
         engine::set_content_scale(s.content_scale);
-        if (_renderer) apply_render_settings(s, _renderer->settings());
+        if (_renderer) _renderer->settings() = s.render;
     }
     void vibrate(int ms, float amplitude) override {
         if (engine::Input* in = engine::Input::current()) in->vibrate(ms, amplitude);
@@ -119,22 +121,6 @@ private:
 
 std::unique_ptr<GamePlatform> make_engine_platform(engine::Renderer* renderer) {
     return std::make_unique<EnginePlatform>(renderer);
-}
-
-void apply_render_settings(const PlatformSettings& s, engine::RenderSettings& out) {
-    out.render_scale = s.render_scale;
-    out.scale_filter = s.upscale == Upscale::Fsr ? engine::ScaleFilter::Fsr : engine::ScaleFilter::Bilinear;
-    // The game's value is the sharpening's scale in stops (0 the sharpest), the renderer's the
-    // strength (1 the sharpest).
-    if (s.upscale == Upscale::Fsr) out.sharpness = std::clamp(1.0f - s.fsr_sharpness, 0.0f, 1.0f);
-    out.msaa = s.msaa;
-    out.fxaa = s.fxaa;
-    out.taa = s.taa;
-    out.anisotropy = std::clamp(s.anisotropy, 1, 16);
-    out.shadow_atlas_size = s.shadow_atlas; // depth is 16-bit in every case
-    out.shadow_filter = s.shadow_filter == ShadowFilter::Hard      ? engine::ShadowFilter::Hard
-                        : s.shadow_filter == ShadowFilter::SoftLow ? engine::ShadowFilter::Low
-                                                                   : engine::ShadowFilter::Medium;
 }
 
 } // namespace orvel

@@ -22,6 +22,7 @@
 #include "engine/core/input_event.h"
 #include "engine/core/signal.h"
 #include "engine/core/variant.h"
+#include "engine/render/texture.h"
 #include "engine/scene/node.h"
 #include "game/core/game_colors.h"
 #include "game/core/game_platform.h"
@@ -66,8 +67,6 @@ enum : int { OFF = 0, AIMING = 1, ALWAYS = 2 };
 namespace CrosshairStyle {
 enum : int { CROSS = 0, T_SHAPE = 1, DOT = 2, CIRCLE = 3, OFF = 4, CROSS_AND_CIRCLE = 5 };
 }
-
-enum class TextureFilter { Nearest, NearestMipmaps, NearestMipmapsAnisotropic };
 
 // One key or mouse-button binding, or none. Stored as {"key": code}, {"mouse": index} or {}.
 struct Binding {
@@ -197,7 +196,7 @@ public:
     void apply_preset(int q);
     int phone_tier() const;
     static int tier_for(std::string_view gpu_name, double ram_gb);
-    TextureFilter texture_filter() const;
+    engine::TextureFilter texture_filter() const; // of palette materials made from now on
     int view_shrink(int px) const;
     double ui_factor() const;
     int fps_cap() const;
@@ -351,6 +350,7 @@ public:
 private:
     void _apply_phone_start_values();
     void _load_value(const SettingInfo& info, const engine::Variant& v);
+    void _render_settings(engine::RenderSettings& r) const;
 
     void _build_fade();
     void _stop_fade();

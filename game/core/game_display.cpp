@@ -78,10 +78,10 @@ int Game::phone_tier() const {
     return tier_for(_platform->adapter_name(), gb);
 }
 
-TextureFilter Game::texture_filter() const {
-    if (texture_quality == 0) return TextureFilter::Nearest;
-    if (texture_quality == 1) return TextureFilter::NearestMipmaps;
-    return TextureFilter::NearestMipmapsAnisotropic;
+engine::TextureFilter Game::texture_filter() const {
+    if (texture_quality == 0) return engine::TextureFilter::Nearest;
+    if (texture_quality == 1) return engine::TextureFilter::NearestMipmap;
+    return engine::TextureFilter::NearestMipmapAnisotropic;
 }
 
 int Game::view_shrink(int px) const {
@@ -124,29 +124,36 @@ void Game::apply_settings() {
     s.fps_cap = fps_cap();
     s.vsync = vsync || is_mobile();
     s.content_scale = float(ui_factor());
-    bool mobile_r = mobile_renderer();
-    s.render_scale = mobile_r ? 1.0f : float(render_scale);
-    if (!mobile_r && sharpness > 0.0 && render_scale < 1.0) {
-        s.upscale = Upscale::Fsr;
-        s.fsr_sharpness = float(1.0 - sharpness / 100.0);
-    } else {
-        s.upscale = Upscale::Bilinear;
-    }
-    s.msaa = aa == AA::MSAA_2X ? 2 : aa == AA::MSAA_4X ? 4 : 0;
-    s.fxaa = aa == AA::FXAA && !mobile_r;
-    s.taa = aa == AA::TAA && !mobile_r;
-    s.anisotropy = texture_quality == 2 ? 16 : 1;
-    static constexpr int ATLAS[] = {1024, 1024, 2048, 4096};
-    static constexpr ShadowFilter FILTER[] = {ShadowFilter::Hard, ShadowFilter::Hard, ShadowFilter::SoftLow,
-                                              ShadowFilter::SoftMedium};
-    int sh = std::clamp(shadows, 0, 3);
-    s.shadow_atlas = ATLAS[sh];
-    s.shadow_16bit = true;
-    s.shadow_filter = FILTER[sh];
+    s.render = _platform->render_settings();
+    _render_settings(s.render);
+    s.view_scale = float(std::clamp(render_scale, double(PlatformSettings::VIEW_SCALE_MIN),
+                                    double(PlatformSettings::VIEW_SCALE_MAX)));
     _platform->push(s);
     _last_pushed = s;
     apply_bindings();
     settings_changed.emit();
+}
+
+// The window's 3D view; fields the settings do not decide keep the renderer's values.
+void Game::_render_settings(engine::RenderSettings& r) const {
+    const bool mobile_r = mobile_renderer();
+    r.render_scale = mobile_r ? 1.0f : float(render_scale); // phones scale through ScaledView
+    const bool fsr = !mobile_r && sharpness > 0.0 && render_scale < 1.0;
+    r.scale_filter = fsr ? engine::ScaleFilter::Fsr : engine::ScaleFilter::Bilinear;
+    // The renderer's strength, 1 the sharpest; FSR's own scale (0 the sharpest) is 1 minus it.
+    r.sharpness = float(sharpness / 100.0);
+    r.msaa = aa == AA::MSAA_2X ? 2 : aa == AA::MSAA_4X ? 4 : 0;
+    r.fxaa = aa == AA::FXAA && !mobile_r;
+    r.taa = aa == AA::TAA && !mobile_r;
+    r.anisotropy = texture_quality == 2 ? 16 : 1;
+    // Depth is 16-bit in every case.
+    static constexpr int ATLAS[] = {1024, 1024, 2048, 4096};
+    static constexpr engine::ShadowFilter FILTER[] = {engine::ShadowFilter::Hard, engine::ShadowFilter::Hard,
+                                                      engine::ShadowFilter::Low,
+                                                      engine::ShadowFilter::Medium};
+    const int sh = std::clamp(shadows, 0, 3);
+    r.shadow_atlas_size = ATLAS[sh];
+    r.shadow_filter = FILTER[sh];
 }
 
 bool Game::handle_global_key(engine::InputEvent& ev) {

@@ -3,7 +3,13 @@
 // Game never calls the window, mixer or renderer directly: it asks this seam, so its settings
 // logic runs headless under tests with a fake device. The program uses the engine implementation
 // (engine_platform.cpp), which forwards to the engine modules.
+//
+// Graphics settings travel as the renderer's own engine::RenderSettings: Game reads the settings in
+// force (render_settings), changes what its settings decide and pushes the whole record back, so
+// every field the game does not decide keeps the renderer's own value.
 #pragma once
+
+#include "engine/render/renderer.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -15,14 +21,9 @@
 
 namespace engine {
 class InputMap;
-class Renderer;
-struct RenderSettings;
 } // namespace engine
 
 namespace orvel {
-
-enum class ShadowFilter { Hard, SoftLow, SoftMedium };
-enum class Upscale { Bilinear, Fsr };
 
 // Every display, sound and graphics state that apply_settings decides, pushed in one piece.
 struct PlatformSettings {
@@ -31,16 +32,15 @@ struct PlatformSettings {
     int fps_cap = 0; // images per second, 0 = none
     bool vsync = true;
     float content_scale = 1.0f;
-    float render_scale = 1.0f; // 3D resolution scale of the main window
-    Upscale upscale = Upscale::Bilinear;
-    float fsr_sharpness = 0.2f; // 0 = sharpest
-    int msaa = 0;               // samples: 0, 2 or 4
-    bool fxaa = false;
-    bool taa = false;
-    int anisotropy = 1;      // 1 = off, 16 = 16x
-    int shadow_atlas = 4096; // texels square
-    bool shadow_16bit = true;
-    ShadowFilter shadow_filter = ShadowFilter::SoftMedium;
+    // The main window's 3D view: render scale and upscaler, anti-aliasing, anisotropy, the sun's
+    // shadow atlas and filter; the other fields as render_settings() gave them.
+    engine::RenderSettings render;
+    // 3D resolution of the reduced-resolution views (ScaledView) as a share of the window's:
+    // render_scale within VIEW_SCALE_MIN..VIEW_SCALE_MAX. Game's own views read it; the
+    // platform has nothing to do with it.
+    float view_scale = 1.0f;
+    static constexpr float VIEW_SCALE_MIN = 0.4f;
+    static constexpr float VIEW_SCALE_MAX = 1.0f;
 };
 
 // A fallback font for one language family.
@@ -70,6 +70,9 @@ public:
     // The input map Game rebuilds from its bindings.
     virtual engine::InputMap& input_map() = 0;
 
+    // The renderer's settings in force (the renderer's defaults when there is none).
+    virtual engine::RenderSettings render_settings() const = 0;
+
     // Pushes
     virtual void push(const PlatformSettings& s) = 0;
     virtual void vibrate(int ms, float amplitude) = 0;
@@ -87,9 +90,5 @@ public:
 // The platform of the running program: engine modules and the user data folder.
 // `renderer` (may be null: tools without a window) takes the graphics part of every push.
 std::unique_ptr<GamePlatform> make_engine_platform(engine::Renderer* renderer = nullptr);
-
-// The graphics part of a push as the renderer's settings: render scale and upscaler, MSAA, FXAA,
-// TAA, anisotropy, the sun's shadow atlas and its filter. Everything else in `out` is kept.
-void apply_render_settings(const PlatformSettings& s, engine::RenderSettings& out);
 
 } // namespace orvel

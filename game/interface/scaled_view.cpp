@@ -41,9 +41,8 @@ ScaledView::ScaledView(bool with_camera) : engine::Control("ScaledView") {
 
 ScaledView::~ScaledView() = default;
 
-glm::ivec2 ScaledView::view_size(glm::ivec2 window, double render_scale) {
-    const double s = std::clamp(std::isfinite(render_scale) ? render_scale : MAX_SCALE, MIN_SCALE, MAX_SCALE);
-    auto axis = [s](int px) { return std::max(MIN_SIZE, int(std::floor(double(px) * s))); };
+glm::ivec2 ScaledView::view_size(glm::ivec2 window, float view_scale) {
+    auto axis = [view_scale](int px) { return std::max(MIN_SIZE, int(std::floor(double(px) * view_scale))); };
     return {axis(window.x), axis(window.y)};
 }
 
@@ -61,8 +60,9 @@ void ScaledView::refresh() {
     engine::SubViewport* vp = viewport();
     if (!vp) return;
     const Game* g = Game::get();
+    const PlatformSettings pushed = g ? g->last_pushed() : PlatformSettings{};
     const glm::ivec2 window = tree() ? tree()->root()->size() : vp->size();
-    vp->set_size(view_size(window, g ? g->render_scale : MAX_SCALE));
+    vp->set_size(view_size(window, pushed.view_scale));
 
     _sampling = g && g->sharp_upscale ? engine::CanvasFilter::Nearest : engine::CanvasFilter::Linear;
     // The shader-drawn picture samples as the texture says, so the texture carries the choice too.
@@ -71,12 +71,12 @@ void ScaledView::refresh() {
                                                                    : engine::TextureFilter::Linear);
 
     const double sharpness = g ? g->sharpness : 0.0, vignette = g ? g->vignette : 0.0;
-    _post->set_parameter("sharpness", float(std::clamp(sharpness / 100.0, 0.0, 1.0)));
-    _post->set_parameter("vignette", float(std::clamp(vignette / 100.0, 0.0, 1.0)));
+    _post->set_parameter("sharpness", float(sharpness / 100.0));
+    _post->set_parameter("vignette", float(vignette / 100.0));
     _post_applied = sharpness > 0.0 || vignette > 0.0;
 
-    _msaa = g ? g->last_pushed().msaa : 0;
-    _fxaa = g && g->last_pushed().fxaa;
+    _msaa = pushed.render.msaa;
+    _fxaa = pushed.render.fxaa;
     vp->antialiasing = {_msaa, _fxaa};
     queue_redraw();
 }

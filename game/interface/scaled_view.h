@@ -11,14 +11,15 @@
 // from the current camera of the viewport their player lives in, which is the view's camera for a
 // world of its own.
 //
-// Sizing and look follow Game's settings, redone on entering the tree, on every window resize and
-// on every settings_changed:
-//   - view size = window size x clamp(render_scale, 0.4, 1), each axis floored and at least 64;
+// Sizing and look follow what Game's apply_settings pushed last (Game::last_pushed) and Game's
+// settings, redone on entering the tree, on every window resize and on every settings_changed:
+//   - view size = window size x the pushed view_scale (render_scale within 0.4..1), each axis
+//     floored and at least 64;
 //   - nearest sampling when sharp_upscale is on, else linear;
 //   - the post material ("sharpness" and "vignette", Game's percentages / 100) only while either
 //     is above 0; otherwise the picture is drawn as rendered;
-//   - the window's MSAA and FXAA modes, given to the view (a sub-viewport has none of its own
-//     unless told).
+//   - the window's pushed MSAA and FXAA modes, given to the view (a sub-viewport has none of its
+//     own unless told).
 // Omni and spot lights cast no shadows in this renderer, so the view has no shadow atlas of its own.
 // Without a running Game the view is full size, smooth and without post material.
 //
@@ -43,8 +44,6 @@ namespace orvel {
 
 class ScaledView : public engine::Control {
 public:
-    static constexpr double MIN_SCALE = 0.4;
-    static constexpr double MAX_SCALE = 1.0;
     static constexpr int MIN_SIZE = 64; // pixels per axis
     static constexpr std::string_view SHADER_PATH = "shaders/post_view.glsl";
 
@@ -64,8 +63,8 @@ public:
     int msaa() const { return _msaa; }
     bool fxaa() const { return _fxaa; }
 
-    // The view's pixel size for a window size and a render scale.
-    static glm::ivec2 view_size(glm::ivec2 window, double render_scale);
+    // The view's pixel size for a window size and a view scale.
+    static glm::ivec2 view_size(glm::ivec2 window, float view_scale);
     // Brings size, sampling and post material up to date (runs by itself on the events above).
     void refresh();
 

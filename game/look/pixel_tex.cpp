@@ -199,16 +199,7 @@ std::shared_ptr<engine::Texture> PixelTex::texture(std::string_view name) {
 
 engine::TextureFilter PixelTex::current_filter() {
     const Game* g = Game::get();
-    const TextureFilter f = g ? g->texture_filter() : TextureFilter::NearestMipmaps;
-    switch (f) {
-    case TextureFilter::Nearest:
-        return engine::TextureFilter::Nearest;
-    case TextureFilter::NearestMipmaps:
-        return engine::TextureFilter::NearestMipmap;
-    case TextureFilter::NearestMipmapsAnisotropic:
-        break;
-    }
-    return engine::TextureFilter::NearestMipmapAnisotropic;
+    return g ? g->texture_filter() : engine::TextureFilter::NearestMipmap;
 }
 
 std::shared_ptr<StandardMaterial3D> PixelTex::material(std::string_view name, double pixels_per_meter,

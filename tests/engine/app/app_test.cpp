@@ -8,7 +8,7 @@
 using namespace engine;
 
 // Needs a display (the test command starts Xvfb); skips without one.
-class AppTest : public ::testing::TestWithParam<RenderProfile> {};
+class AppTest : public ::testing::TestWithParam<GlProfile> {};
 
 TEST_P(AppTest, OpensRunsFramesAndClears) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
@@ -35,4 +35,4 @@ TEST_P(AppTest, OpensRunsFramesAndClears) {
     EXPECT_FALSE(app.is_open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, AppTest, ::testing::Values(RenderProfile::Desktop, RenderProfile::Mobile));
+INSTANTIATE_TEST_SUITE_P(Profiles, AppTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile));

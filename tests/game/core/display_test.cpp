@@ -87,28 +87,55 @@ TEST(Display, ApplySettingsPushesWhatTheRulesSay) {
     g->apply_settings();
     const PlatformSettings& s = d.pushes.back();
     EXPECT_FLOAT_EQ(s.master_volume_db, -80.0f);
-    EXPECT_EQ(s.upscale, Upscale::Bilinear);
-    EXPECT_TRUE(s.fxaa);
-    EXPECT_EQ(s.shadow_atlas, 1024);
-    EXPECT_EQ(s.shadow_filter, ShadowFilter::Hard);
-    EXPECT_EQ(s.anisotropy, 16);
+    EXPECT_EQ(s.render.scale_filter, engine::ScaleFilter::Bilinear);
+    EXPECT_TRUE(s.render.fxaa);
+    EXPECT_EQ(s.render.shadow_atlas_size, 1024);
+    EXPECT_EQ(s.render.shadow_filter, engine::ShadowFilter::Hard);
+    EXPECT_EQ(s.render.anisotropy, 16);
     EXPECT_EQ(changed, 1);
 
+    // FSR's own sharpness is 1 - sharpness / 100 (0 the sharpest); the renderer takes the
+    // strength, sharpness / 100 (1 the sharpest).
     g->sharpness = 40;
     g->aa = AA::MSAA_4X;
     g->apply_settings();
-    EXPECT_EQ(d.pushes.back().upscale, Upscale::Fsr);
-    EXPECT_NEAR(d.pushes.back().fsr_sharpness, 0.6f, 1e-6f);
-    EXPECT_EQ(d.pushes.back().msaa, 4);
+    EXPECT_EQ(d.pushes.back().render.scale_filter, engine::ScaleFilter::Fsr);
+    EXPECT_NEAR(d.pushes.back().render.sharpness, 0.4f, 1e-6f);
+    EXPECT_EQ(d.pushes.back().render.msaa, 4);
 
     d.mobile_renderer = true;
     g->aa = AA::TAA;
     g->apply_settings();
-    EXPECT_FALSE(d.pushes.back().taa);
-    EXPECT_FALSE(d.pushes.back().fxaa);
-    EXPECT_EQ(d.pushes.back().msaa, 0);
-    EXPECT_EQ(d.pushes.back().render_scale, 1.0f);
-    EXPECT_EQ(d.pushes.back().upscale, Upscale::Bilinear);
+    EXPECT_FALSE(d.pushes.back().render.taa);
+    EXPECT_FALSE(d.pushes.back().render.fxaa);
+    EXPECT_EQ(d.pushes.back().render.msaa, 0);
+    EXPECT_EQ(d.pushes.back().render.render_scale, 1.0f);
+    EXPECT_EQ(d.pushes.back().render.scale_filter, engine::ScaleFilter::Bilinear);
+    EXPECT_FLOAT_EQ(d.pushes.back().view_scale, 0.85f) << "phones scale their reduced-resolution view";
+}
+
+TEST(Display, ThePushKeepsWhatTheSettingsDoNotDecide) {
+    FakeDevice d;
+    d.render.shadows_enabled = false; // as the mobile renderer starts
+    d.render.clear_color = engine::Color(0.1f, 0.2f, 0.3f, 1);
+    d.render.max_lights_per_object = 3;
+    auto g = make_game(d);
+    g->apply_settings();
+    const engine::RenderSettings& r = d.pushes.back().render;
+    EXPECT_FALSE(r.shadows_enabled);
+    EXPECT_EQ(r.clear_color, engine::Color(0.1f, 0.2f, 0.3f, 1));
+    EXPECT_EQ(r.max_lights_per_object, 3);
+    EXPECT_EQ(r.msaa, 2) << "the desktop default, MSAA 2x, is still applied";
+}
+
+TEST(Display, ViewScaleIsTheRenderScaleWithinTheViewsRange) {
+    FakeDevice d;
+    auto g = make_game(d);
+    for (auto [scale, want] : {std::pair{0.5, 0.5f}, {0.3, 0.4f}, {0.1, 0.4f}, {1.2, 1.0f}, {2.0, 1.0f}}) {
+        g->render_scale = scale;
+        g->apply_settings();
+        EXPECT_FLOAT_EQ(d.pushes.back().view_scale, want) << scale;
+    }
 }
 
 TEST(Display, PresetsAndGlobalKeys) {
@@ -152,10 +179,9 @@ TEST(Display, PresetsAndGlobalKeys) {
     EXPECT_EQ(d.vibrations.size(), 1u);
 }
 
-TEST(Display, GraphicsPushReachesTheRendererSettings) {
+TEST(Display, DesktopPresetsReachTheRendererSettings) {
     FakeDevice d;
     auto g = make_game(d);
-    // The desktop presets through apply_settings, then into the renderer's settings.
     struct Case {
         int quality;
         float scale;
@@ -168,17 +194,16 @@ TEST(Display, GraphicsPushReachesTheRendererSettings) {
         int anisotropy;
     };
     const Case cases[] = {
-        {Quality::LOW, 0.7f, engine::ScaleFilter::Bilinear, 0.2f, 0, false, 1024, engine::ShadowFilter::Hard,
+        {Quality::LOW, 0.7f, engine::ScaleFilter::Bilinear, 0.0f, 0, false, 1024, engine::ShadowFilter::Hard,
          1},
         {Quality::MEDIUM, 0.85f, engine::ScaleFilter::Fsr, 0.4f, 0, true, 2048, engine::ShadowFilter::Low, 1},
-        {Quality::HIGH, 1.0f, engine::ScaleFilter::Bilinear, 0.2f, 2, false, 4096,
+        {Quality::HIGH, 1.0f, engine::ScaleFilter::Bilinear, 0.6f, 2, false, 4096,
          engine::ShadowFilter::Medium, 16},
     };
     for (const Case& c : cases) {
         g->apply_preset(c.quality);
         g->apply_settings();
-        engine::RenderSettings rs; // sharpness keeps its own value unless the upscaler sharpens
-        orvel::apply_render_settings(g->last_pushed(), rs);
+        const engine::RenderSettings& rs = d.render;
         EXPECT_FLOAT_EQ(rs.render_scale, c.scale) << c.quality;
         EXPECT_EQ(rs.scale_filter, c.filter) << c.quality;
         EXPECT_NEAR(rs.sharpness, c.sharpness, 1e-5f) << c.quality;
@@ -191,8 +216,6 @@ TEST(Display, GraphicsPushReachesTheRendererSettings) {
     }
     g->aa = AA::TAA;
     g->apply_settings();
-    engine::RenderSettings rs;
-    orvel::apply_render_settings(g->last_pushed(), rs);
-    EXPECT_TRUE(rs.taa);
-    EXPECT_EQ(rs.msaa, 0);
+    EXPECT_TRUE(d.render.taa);
+    EXPECT_EQ(d.render.msaa, 0);
 }

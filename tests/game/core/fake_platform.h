@@ -22,6 +22,7 @@ struct FakeDevice {
     int window_h = 720;
     std::string dir;
     engine::InputMap map;
+    engine::RenderSettings render; // the "renderer's" settings: read by Game, replaced by each push
     std::vector<orvel::PlatformSettings> pushes;
     std::vector<std::pair<int, float>> vibrations;
     std::set<std::string> fonts_present = {"zh", "ja", "ko"}; // fallback fonts that "exist", by prefix
@@ -50,9 +51,11 @@ public:
         _d.calls.push_back("input_map");
         return _d.map;
     }
+    engine::RenderSettings render_settings() const override { return _d.render; }
     void push(const orvel::PlatformSettings& s) override {
         _d.calls.push_back("push");
         _d.pushes.push_back(s);
+        _d.render = s.render;
     }
     void vibrate(int ms, float amp) override { _d.vibrations.emplace_back(ms, amp); }
     void show_mouse() override { _d.calls.push_back("show_mouse"); }

@@ -1,5 +1,5 @@
-// The reduced-resolution view, headless: its size rule, and how window resizes and settings
-// changes reach its size, sampling and post material.
+// The reduced-resolution view, headless: its size rule, and how window resizes and applied
+// settings reach its size, sampling and post material.
 #include "engine/render/camera_3d.h"
 #include "engine/render/canvas.h"
 #include "engine/render/material.h"
@@ -22,14 +22,15 @@ namespace {
 TEST(ScaledView, SizeRule) {
     struct Case {
         glm::ivec2 window;
-        double scale;
+        float scale;
         glm::ivec2 want;
     };
+    // The scale arrives within 0.4..1 (Game's view_scale).
     const Case cases[] = {
-        {{1920, 1080}, 0.5, {960, 540}},   {{1920, 1080}, 0.3, {768, 432}}, // below 0.4 counts as 0.4
-        {{1920, 1080}, 1.2, {1920, 1080}}, {{100, 100}, 0.4, {64, 64}},     // never under 64
-        {{1366, 768}, 0.75, {1024, 576}},                                   // 1024.5 is cut to whole pixels
-        {{2400, 1080}, 0.55, {1320, 594}},
+        {{1920, 1080}, 0.5f, {960, 540}},   {{1920, 1080}, 1.0f, {1920, 1080}},
+        {{100, 100}, 0.4f, {64, 64}},      // never under 64
+        {{1366, 768}, 0.75f, {1024, 576}}, // 1024.5 is cut to whole pixels
+        {{2400, 1080}, 0.55f, {1320, 594}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScaledView::view_size(c.window, c.scale), c.want)
@@ -48,6 +49,7 @@ struct Fixture : ::testing::Test {
         game->sharpness = 0;
         game->vignette = 0;
         game->sharp_upscale = false;
+        game->apply_settings();
     }
 
     ScaledView* make(bool with_camera = true) {
@@ -72,8 +74,8 @@ TEST_F(ScaledViewTest, FollowsWindowResizesAndRenderScale) {
     tree.root()->set_size({1280, 720});
     EXPECT_EQ(vp->size(), glm::ivec2(640, 360));
 
-    game->render_scale = 0.3;
-    game->settings_changed.emit();
+    game->render_scale = 0.3; // below the view's 0.4
+    game->apply_settings();
     EXPECT_EQ(vp->size(), glm::ivec2(512, 288));
     EXPECT_EQ(vp, v->viewport()) << "the same view throughout";
 
@@ -98,7 +100,7 @@ TEST_F(ScaledViewTest, PostMaterialOnlyWhileSharpeningOrVignetteIsOn) {
     for (const Case& c : {Case{0, 10, true}, Case{25, 0, true}, Case{100, 100, true}, Case{0, 0, false}}) {
         game->sharpness = c.sharpness;
         game->vignette = c.vignette;
-        game->settings_changed.emit();
+        game->apply_settings();
         EXPECT_EQ(v->post_applied(), c.applied) << c.sharpness << " " << c.vignette;
         const CanvasCommand& cmd = picture(v);
         if (c.applied) {
@@ -123,7 +125,7 @@ TEST_F(ScaledViewTest, UpscaleSamplingSwitchesAtOnce) {
     const auto tex = v->viewport()->texture();
     for (bool sharp : {true, false, true}) {
         game->sharp_upscale = sharp;
-        game->settings_changed.emit();
+        game->apply_settings();
         const CanvasFilter want = sharp ? CanvasFilter::Nearest : CanvasFilter::Linear;
         EXPECT_EQ(v->sampling(), want);
         EXPECT_EQ(picture(v).filter, want);
@@ -132,7 +134,7 @@ TEST_F(ScaledViewTest, UpscaleSamplingSwitchesAtOnce) {
         EXPECT_EQ(v->viewport()->texture(), tex);
     }
     game->vignette = 15;
-    game->settings_changed.emit();
+    game->apply_settings();
     EXPECT_EQ(picture(v).type, CanvasCommandType::ShaderRect);
     EXPECT_EQ(picture(v).texture->filter(), TextureFilter::Nearest);
 }

@@ -118,7 +118,7 @@ std::shared_ptr<Image> shoot(GlFixture& gl, Arena& a, const Shot& s, const std::
     a.game->sharp_upscale = s.sharp;
     a.game->sharpness = s.sharpness;
     a.game->vignette = s.vignette;
-    a.game->settings_changed.emit();
+    a.game->apply_settings();
     gl.renderer->set_window_size({W, H});
     gl.renderer->begin_frame();
     gl.renderer->render_frame(*a.tree.root(), a.gui->draw());
