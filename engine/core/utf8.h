@@ -1,4 +1,5 @@
-// UTF-8 walking.
+// UTF-8 walking, and decoding with byte offsets for the text engine (HarfBuzz clusters are byte
+// offsets).
 //
 // Every function accepts any bytes. A byte that does not start a well-formed UTF-8 sequence
 // (stray continuation bytes, overlong forms, surrogates, values past U+10FFFF, cut sequences)
@@ -6,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -23,5 +26,16 @@ size_t utf8_length(std::string_view s);
 // Byte offset where the first max_code_points code points end (s.size() when s is shorter).
 size_t utf8_prefix_bytes(std::string_view s, size_t max_code_points);
 bool utf8_is_valid(std::string_view s);
+
+struct CodePoint {
+    uint32_t cp;     // the code point (U+FFFD for a bad sequence)
+    uint32_t offset; // byte offset of its first byte
+    uint32_t length; // bytes it took (1..4)
+};
+
+// Decodes one code point at `offset`; `text` must be longer than offset.
+CodePoint utf8_decode_at(std::string_view text, size_t offset);
+// Every code point with the byte offset it starts at.
+std::vector<CodePoint> utf8_decode(std::string_view text);
 
 } // namespace engine

@@ -1,8 +1,8 @@
 #include "engine/ui/font.h"
 
+#include "engine/core/utf8.h"
 #include "engine/ui/font_backend.h"
 #include "engine/ui/style_generation.h"
-#include "engine/ui/utf8.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "engine/ui/line_edit.h"
 
+#include "engine/core/utf8.h"
 #include "engine/ui/font.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/text_layout.h"
-#include "engine/ui/utf8.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/ui/text_layout.h"
 
+#include "engine/core/utf8.h"
 #include "engine/ui/glyph_atlas.h"
-#include "engine/ui/utf8.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
+#include "engine/core/utf8.h"
 #include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
 #include "engine/ui/glyph_atlas.h"
 #include "engine/ui/text_layout.h"
-#include "engine/ui/utf8.h"
 
 #include <gtest/gtest.h>
 
