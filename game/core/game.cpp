@@ -23,7 +23,7 @@ Game::~Game() {
     if (current_game() == this) current_game() = nullptr;
 }
 
-Game* Game::get() {
+Game* Game::current() {
     return current_game();
 }
 

@@ -153,7 +153,7 @@ public:
     void on_enter_tree() override;
 
     // The running Game, or nullptr.
-    static Game* get();
+    static Game* current();
 
     // --- Settings (one member per key) ---
 #define ORVEL_DECLARE_SETTING(section, type, name, desktop, phone, check) type name = desktop;
@@ -349,7 +349,6 @@ public:
 
 private:
     void _apply_phone_start_values();
-    void _load_value(const SettingInfo& info, const engine::Variant& v);
     void _render_settings(engine::RenderSettings& r) const;
 
     void _build_fade();

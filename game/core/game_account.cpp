@@ -161,17 +161,17 @@ bool Game::owns_gun_skin(std::string_view id) const {
 }
 
 int Game::gun_price(std::string_view id) {
-    const WeaponStats* s = WeaponCatalog::stats(id);
+    const WeaponStats* s = WeaponCatalogue::stats(id);
     return s ? s->price : 0;
 }
 
 std::string Game::equipped_sidearm() const {
-    if (WeaponCatalog::is_sidearm(loadout_sidearm) && owns_gun(loadout_sidearm)) return loadout_sidearm;
+    if (WeaponCatalogue::is_sidearm(loadout_sidearm) && owns_gun(loadout_sidearm)) return loadout_sidearm;
     return "pistol";
 }
 
 std::string Game::equipped_starter() const {
-    if (WeaponCatalog::is_primary(loadout_primary) && owns_gun(loadout_primary)) return loadout_primary;
+    if (WeaponCatalogue::is_primary(loadout_primary) && owns_gun(loadout_primary)) return loadout_primary;
     return "";
 }
 

@@ -199,14 +199,14 @@ ModeInfo GameTables::mode_info(std::string_view kind) {
 std::string GameTables::loadout_name_source(std::string_view id) {
     for (const LoadoutName& l : LOADOUT_NAMES)
         if (l.id == id) return std::string(l.name);
-    if (const WeaponStats* s = WeaponCatalog::stats(id)) return std::string(s->name);
+    if (const WeaponStats* s = WeaponCatalogue::stats(id)) return std::string(s->name);
     return std::string(id);
 }
 
 std::string GameTables::loadout_name(std::string_view id) {
     for (const LoadoutName& l : LOADOUT_NAMES)
         if (l.id == id) return engine::tr(l.name);
-    if (const WeaponStats* s = WeaponCatalog::stats(id)) return engine::tr(s->name);
+    if (const WeaponStats* s = WeaponCatalogue::stats(id)) return engine::tr(s->name);
     return std::string(id);
 }
 

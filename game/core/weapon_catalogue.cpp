@@ -272,18 +272,18 @@ template <size_t N> bool contains(const std::array<string_view, N>& a, string_vi
 
 } // namespace
 
-const std::array<std::string_view, 5> WeaponCatalog::SIDEARMS = {"pistol", "mk45", "hornet", "marshal",
-                                                                 "titan"};
-const std::array<std::string_view, 13> WeaponCatalog::PRIMARIES = {
+const std::array<std::string_view, 5> WeaponCatalogue::SIDEARMS = {"pistol", "mk45", "hornet", "marshal",
+                                                                   "titan"};
+const std::array<std::string_view, 13> WeaponCatalogue::PRIMARIES = {
     "smg",    "thumper", "wasp", "carbine", "rifle",  "br9",  "falcon",
     "hammer", "shotgun", "riot", "sawn",    "sniper", "anvil"};
-const std::array<std::string_view, 18> WeaponCatalog::GUNS = {
+const std::array<std::string_view, 18> WeaponCatalogue::GUNS = {
     "pistol", "mk45", "hornet", "marshal", "titan",   "smg",  "thumper", "wasp",   "carbine",
     "rifle",  "br9",  "falcon", "hammer",  "shotgun", "riot", "sawn",    "sniper", "anvil"};
-const std::array<std::string_view, 3> WeaponCatalog::KNIVES = {"knife_combat", "knife_karambit",
-                                                               "knife_machete"};
-const std::array<std::string_view, 3> WeaponCatalog::TIER_NAMES = {"Common", "Uncommon", "Rare"};
-const std::array<AmmoInfo, 7> WeaponCatalog::AMMO = {{
+const std::array<std::string_view, 3> WeaponCatalogue::KNIVES = {"knife_combat", "knife_karambit",
+                                                                 "knife_machete"};
+const std::array<std::string_view, 3> WeaponCatalogue::TIER_NAMES = {"Common", "Uncommon", "Rare"};
+const std::array<AmmoInfo, 7> WeaponCatalogue::AMMO = {{
     {"9mm", "9 mm", 24, 150, engine::Color::hex(0xd8b04a), "ammo_9"},
     {"556", "5.56", 30, 150, engine::Color::hex(0x7fa05a), "ammo_556"},
     {"12ga", "12 ga", 8, 40, engine::Color::hex(0xc4483a), "ammo_12"},
@@ -294,7 +294,7 @@ const std::array<AmmoInfo, 7> WeaponCatalog::AMMO = {{
 }};
 
 bool WeaponStats::is_gun() const {
-    return contains(WeaponCatalog::GUNS, id);
+    return contains(WeaponCatalogue::GUNS, id);
 }
 
 double WeaponStats::damage_at(double distance) const {
@@ -303,56 +303,56 @@ double WeaponStats::damage_at(double distance) const {
     return damage * (1.0 + t * (far - 1.0));
 }
 
-std::span<const WeaponStats> WeaponCatalog::all_stats() {
+std::span<const WeaponStats> WeaponCatalogue::all_stats() {
     return rows();
 }
 
-const WeaponStats* WeaponCatalog::stats(std::string_view id) {
+const WeaponStats* WeaponCatalogue::stats(std::string_view id) {
     for (const WeaponStats& s : rows())
         if (s.id == id) return &s;
     return nullptr;
 }
 
-bool WeaponCatalog::has_stats(std::string_view id) {
+bool WeaponCatalogue::has_stats(std::string_view id) {
     return stats(id) != nullptr;
 }
 
-const AmmoInfo* WeaponCatalog::ammo_info(std::string_view calibre) {
+const AmmoInfo* WeaponCatalogue::ammo_info(std::string_view calibre) {
     for (const AmmoInfo& a : AMMO)
         if (a.key == calibre) return &a;
     return nullptr;
 }
 
-bool WeaponCatalog::is_gun_id(std::string_view id) {
+bool WeaponCatalogue::is_gun_id(std::string_view id) {
     return contains(GUNS, id);
 }
-bool WeaponCatalog::is_sidearm(std::string_view id) {
+bool WeaponCatalogue::is_sidearm(std::string_view id) {
     return contains(SIDEARMS, id);
 }
-bool WeaponCatalog::is_primary(std::string_view id) {
+bool WeaponCatalogue::is_primary(std::string_view id) {
     return contains(PRIMARIES, id);
 }
-bool WeaponCatalog::is_knife_id(std::string_view id) {
+bool WeaponCatalogue::is_knife_id(std::string_view id) {
     return contains(KNIVES, id);
 }
 
-std::string_view WeaponCatalog::model_path(std::string_view id) {
+std::string_view WeaponCatalogue::model_path(std::string_view id) {
     for (const ModelPath& m : MODEL_PATHS)
         if (m.id == id) return m.path;
     return {};
 }
 
-std::string_view WeaponCatalog::style_of(std::string_view id) {
+std::string_view WeaponCatalogue::style_of(std::string_view id) {
     const WeaponStats* s = stats(id);
     return s ? s->style_or_id() : id;
 }
 
-std::string_view WeaponCatalog::ammo_type(std::string_view id) {
+std::string_view WeaponCatalogue::ammo_type(std::string_view id) {
     const WeaponStats* s = stats(id);
     return s && s->is_gun() ? s->ammo : std::string_view{};
 }
 
-std::string_view WeaponCatalog::tier_name(int tier) {
+std::string_view WeaponCatalogue::tier_name(int tier) {
     return TIER_NAMES[size_t(std::clamp(tier, 0, 2))];
 }
 

@@ -84,7 +84,7 @@ struct WeaponStats {
 
 // The catalogue's constants and static queries. The weapon controller derives from it, so they read
 // as Weapon::GUNS, Weapon::stats(id) and so on.
-class WeaponCatalog {
+class WeaponCatalogue {
 public:
     static constexpr int MAX_PRIMARIES = 2;
     static constexpr double GRENADE_COOLDOWN = 3.0; // seconds

@@ -39,7 +39,7 @@ struct PixelPen {
 } // namespace
 
 void Crosshair::draw(engine::CanvasItem& canvas, glm::vec2 centre, float spread, float fade, bool gun) {
-    if (const Game* game = Game::get()) draw(*game, canvas, centre, spread, fade, gun);
+    if (const Game* game = Game::current()) draw(*game, canvas, centre, spread, fade, gun);
 }
 
 void Crosshair::draw(const Game& g, engine::CanvasItem& canvas, glm::vec2 centre, float spread, float fade,

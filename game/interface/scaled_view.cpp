@@ -51,7 +51,7 @@ void ScaledView::on_enter_tree() {
     if (!_subscribed) {
         _subscribed = true;
         tree()->root()->size_changed.connect(this, [this] { refresh(); });
-        if (Game* g = Game::get()) g->settings_changed.connect(this, [this] { refresh(); });
+        if (Game* g = Game::current()) g->settings_changed.connect(this, [this] { refresh(); });
     }
     refresh();
 }
@@ -59,7 +59,7 @@ void ScaledView::on_enter_tree() {
 void ScaledView::refresh() {
     engine::SubViewport* vp = viewport();
     if (!vp) return;
-    const Game* g = Game::get();
+    const Game* g = Game::current();
     const PlatformSettings pushed = g ? g->last_pushed() : PlatformSettings{};
     const glm::ivec2 window = tree() ? tree()->root()->size() : vp->size();
     vp->set_size(view_size(window, pushed.view_scale));

@@ -198,7 +198,7 @@ std::shared_ptr<engine::Texture> PixelTex::texture(std::string_view name) {
 }
 
 engine::TextureFilter PixelTex::current_filter() {
-    const Game* g = Game::get();
+    const Game* g = Game::current();
     return g ? g->texture_filter() : engine::TextureFilter::NearestMipmap;
 }
 

@@ -17,20 +17,20 @@ Net::Net() : engine::Node("Net") {
 }
 
 Net::~Net() {
-    if (Game* game = Game::get(); game && game->server() == this) game->set_server(nullptr);
+    if (Game* game = Game::current(); game && game->server() == this) game->set_server(nullptr);
     if (current_net() == this) current_net() = nullptr;
 }
 
-Net* Net::instance() {
+Net* Net::current() {
     return current_net();
 }
 
 void Net::on_enter_tree() {
-    if (Game* game = Game::get()) game->set_server(this);
+    if (Game* game = Game::current()) game->set_server(this);
 }
 
 void Net::on_exit_tree() {
-    if (Game* game = Game::get(); game && game->server() == this) game->set_server(nullptr);
+    if (Game* game = Game::current(); game && game->server() == this) game->set_server(nullptr);
 }
 
 } // namespace orvel

@@ -19,7 +19,7 @@ public:
     const char* type_name() const override { return "Net"; }
 
     // The Net made most recently and still alive, or nullptr.
-    static Net* instance();
+    static Net* current();
 
     bool is_online() const override { return false; }
     void equip(std::string_view /*slot*/, std::string_view /*item*/) override {}

@@ -22,7 +22,7 @@ bool file_exists(std::string_view relative) {
 } // namespace
 
 std::shared_ptr<engine::GltfScene> WeaponModels::model_scene(std::string_view id) {
-    const std::string_view path = WeaponCatalog::model_path(id);
+    const std::string_view path = WeaponCatalogue::model_path(id);
     if (path.empty()) {
         engine::log_warn("No weapon model for '{}'", id);
         return nullptr;
@@ -31,7 +31,7 @@ std::shared_ptr<engine::GltfScene> WeaponModels::model_scene(std::string_view id
     if (engine::GltfScene::is_cached(path) || file_exists(path))
         if (auto scene = engine::GltfScene::load(path)) return scene;
     engine::log_warn("Missing weapon model {}, using the rifle", path);
-    const std::string_view rifle = WeaponCatalog::model_path(FALLBACK_ID);
+    const std::string_view rifle = WeaponCatalogue::model_path(FALLBACK_ID);
     auto scene = id == FALLBACK_ID ? nullptr : engine::GltfScene::load(rifle);
     if (!scene) engine::log_error("The rifle's model {} cannot be loaded; no weapon model", rifle);
     return scene;

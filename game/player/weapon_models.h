@@ -1,6 +1,6 @@
 // Weapon models: the loaded model of a catalogue item, ready to instantiate.
 //
-// Models come from WeaponCatalog::model_path and are loaded once per file (engine::GltfScene's
+// Models come from WeaponCatalogue::model_path and are loaded once per file (engine::GltfScene's
 // cache), so every viewmodel, pickup, puppet and preview of one weapon shares its meshes and
 // materials. A weapon whose file is missing or unusable falls back to the rifle's model.
 //

@@ -36,7 +36,7 @@ Sfx::~Sfx() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-Sfx* Sfx::instance() {
+Sfx* Sfx::current() {
     return g_instance;
 }
 
@@ -63,7 +63,7 @@ void Sfx::on_enter_tree() {
     _make_clips();
     _ready = true;
     // A match starts with the world at full volume, whatever the menu's backdrop left.
-    if (Game* game = Game::get()) game->online_starting.connect(this, [this] { set_world_volume(0.0f); });
+    if (Game* game = Game::current()) game->online_starting.connect(this, [this] { set_world_volume(0.0f); });
 }
 
 void Sfx::_setup_buses() {

@@ -55,7 +55,7 @@ public:
     const char* type_name() const override { return "Sfx"; }
 
     // The Sfx made most recently and still alive, or nullptr.
-    static Sfx* instance();
+    static Sfx* current();
 
     // Plays a random variant of the sound on the next pooled player (cutting whatever it still
     // played); volume in dB, pitch 1 plus a random value in [-pitch_jitter, pitch_jitter].

@@ -9,14 +9,14 @@ MainMenu::MainMenu() : engine::Control("MainMenu") {}
 
 void MainMenu::on_ready() {
     set_anchors_preset(engine::LayoutPreset::FullRect);
-    Game* game = Game::get();
+    Game* game = Game::current();
     if (game && game->theme) set_theme(game->theme);
     _build();
     if (!game || !tree()) return;
     game->platform().show_mouse();
     tree()->set_pause(false);
     tree()->create_timer(this, FADE_FALLBACK, [] {
-        Game* g = Game::get();
+        Game* g = Game::current();
         if (g && g->fade_opacity() > 0.99f) g->fade_in();
     });
 }
@@ -28,7 +28,7 @@ void MainMenu::_build() {
     logo->set_horizontal_alignment(engine::HorizontalAlignment::Center);
     logo->set_vertical_alignment(engine::VerticalAlignment::Center);
     logo->add_theme_font_size_override("font_size", 72);
-    if (Game* game = Game::get(); game && game->title_font)
+    if (Game* game = Game::current(); game && game->title_font)
         logo->add_theme_font_override("font", game->title_font);
     add_child(std::move(logo));
 }

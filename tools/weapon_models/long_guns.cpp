@@ -11,7 +11,7 @@ namespace weapon_models {
 namespace {
 
 const orvel::WeaponStats& row(std::string_view id) {
-    return *orvel::WeaponCatalog::stats(id);
+    return *orvel::WeaponCatalogue::stats(id);
 }
 
 // The node of a shell magazine placed so that the loading hand's palm meets `port` from below.

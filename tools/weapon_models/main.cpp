@@ -20,13 +20,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvel::WeaponCatalog;
+using orvel::WeaponCatalogue;
 
 // Every id with a model file, in catalogue order.
 std::vector<std::string_view> model_ids() {
     std::vector<std::string_view> ids;
-    for (const orvel::WeaponStats& s : WeaponCatalog::all_stats())
-        if (!WeaponCatalog::model_path(s.id).empty()) ids.push_back(s.id);
+    for (const orvel::WeaponStats& s : WeaponCatalogue::all_stats())
+        if (!WeaponCatalogue::model_path(s.id).empty()) ids.push_back(s.id);
     return ids;
 }
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     size_t total = 0;
     for (std::string_view id : model_ids()) {
-        const fs::path path = root / std::string(WeaponCatalog::model_path(id));
+        const fs::path path = root / std::string(WeaponCatalogue::model_path(id));
         const std::vector<uint8_t> bytes = weapon_models::build_model(id);
         total += bytes.size();
         if (bytes.empty()) {

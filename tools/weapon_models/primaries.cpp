@@ -8,7 +8,7 @@ namespace weapon_models {
 namespace {
 
 const orvel::WeaponStats& row(std::string_view id) {
-    return *orvel::WeaponCatalog::stats(id);
+    return *orvel::WeaponCatalogue::stats(id);
 }
 
 // Lower receiver with its magazine well, shared by the rifles.

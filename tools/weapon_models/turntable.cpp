@@ -168,10 +168,10 @@ void draw_view(Canvas& c, const TurntableEntry& e, float yaw_deg, float pitch_de
             c.rgb[size_t((int(bar0.y) - y) * c.w + int(bar0.x) + x)] = glm::vec3(0.9f);
 
     if (!hands) return;
-    const orvel::WeaponStats* row = orvel::WeaponCatalog::stats(e.id);
+    const orvel::WeaponStats* row = orvel::WeaponCatalogue::stats(e.id);
     if (!row) return;
     const glm::vec3 skin(1.0f, 0.55f, 0.2f);
-    const std::string_view style = orvel::WeaponCatalog::style_of(e.id);
+    const std::string_view style = orvel::WeaponCatalogue::style_of(e.id);
     const GripSpec* grip = style == "rifle"    ? &RIFLE_GRIP
                            : style == "pistol" ? &PISTOL_GRIP
                            : style == "knife"  ? &KNIFE_GRIP

@@ -200,7 +200,7 @@ TEST_F(AccountTest, EquippedItemsAreCheckedAgainstTablesOwnershipAndUnlocks) {
     EXPECT_FALSE(game->owns_gun("rifle"));
     EXPECT_TRUE(game->owns_gun_skin("factory"));
     EXPECT_FALSE(game->owns_gun_skin("void"));
-    EXPECT_EQ(Game::gun_price("mk45"), WeaponCatalog::stats("mk45")->price);
+    EXPECT_EQ(Game::gun_price("mk45"), WeaponCatalogue::stats("mk45")->price);
     EXPECT_EQ(Game::gun_price("knife_combat"), 0);
     EXPECT_EQ(Game::gun_price("../rifle"), 0);
 }

@@ -52,9 +52,9 @@ TEST(GameTables, ShopSectionsHoldEveryGunOnce) {
     for (const ShopSection& s : G::SHOP_SECTIONS)
         for (auto id : s.guns) guns.insert(id);
     EXPECT_EQ(guns.size(), 18u);
-    for (auto id : WeaponCatalog::GUNS) EXPECT_EQ(guns.count(id), 1u) << id;
-    for (auto id : G::LADDER) EXPECT_TRUE(WeaponCatalog::has_stats(id)) << id;
-    for (const MeleeInfo& m : G::MELEE) EXPECT_TRUE(WeaponCatalog::has_stats(m.id)) << m.id;
+    for (auto id : WeaponCatalogue::GUNS) EXPECT_EQ(guns.count(id), 1u) << id;
+    for (auto id : G::LADDER) EXPECT_TRUE(WeaponCatalogue::has_stats(id)) << id;
+    for (const MeleeInfo& m : G::MELEE) EXPECT_TRUE(WeaponCatalogue::has_stats(m.id)) << m.id;
 }
 
 TEST(GameTables, EveryMapHasABuilderAndOtherIdsGetTheDefaultMapsBuilder) {

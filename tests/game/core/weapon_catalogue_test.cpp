@@ -4,9 +4,9 @@
 #include <set>
 
 using namespace orvel;
-using W = WeaponCatalog;
+using W = WeaponCatalogue;
 
-TEST(WeaponCatalog, IdsListsAndModels) {
+TEST(WeaponCatalogue, IdsListsAndModels) {
     EXPECT_EQ(W::all_stats().size(), 23u);
     std::set<std::string_view> ids;
     for (const WeaponStats& s : W::all_stats()) ids.insert(s.id);
@@ -28,7 +28,7 @@ TEST(WeaponCatalog, IdsListsAndModels) {
     EXPECT_EQ(W::stats("../../etc"), nullptr);
 }
 
-TEST(WeaponCatalog, DamageFalloffAndDefaults) {
+TEST(WeaponCatalogue, DamageFalloffAndDefaults) {
     const WeaponStats& rifle = *W::stats("rifle");
     struct Case {
         double distance, want;

@@ -155,12 +155,12 @@ TEST_F(GameIcons, EveryIconLoadsOnTheGridAsAWhiteDrawing) {
 }
 
 TEST_F(GameIcons, EveryCatalogueItemAndCalibreHasItsIcon) {
-    for (const orvel::WeaponStats& row : orvel::WeaponCatalog::all_stats()) {
+    for (const orvel::WeaponStats& row : orvel::WeaponCatalogue::all_stats()) {
         auto icon = Icons::for_kind(row.id);
         EXPECT_NE(icon, nullptr) << row.id;
         EXPECT_EQ(icon, Icons::get_icon(row.id));
     }
-    for (const orvel::AmmoInfo& a : orvel::WeaponCatalog::AMMO)
+    for (const orvel::AmmoInfo& a : orvel::WeaponCatalogue::AMMO)
         EXPECT_NE(Icons::get_icon(a.icon), nullptr) << a.key;
 }
 

@@ -188,7 +188,7 @@ TEST_F(ScaledViewTest, PointerEventsPassThrough) {
 }
 
 TEST(ScaledViewNoGame, FullSizeSmoothAndPlain) {
-    ASSERT_EQ(Game::get(), nullptr);
+    ASSERT_EQ(Game::current(), nullptr);
     SceneTree tree;
     tree.root()->set_size({800, 600});
     auto* v = tree.root()->add(std::make_unique<ScaledView>());

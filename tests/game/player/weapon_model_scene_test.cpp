@@ -32,7 +32,7 @@ struct LogCapture {
 };
 
 std::string missing_warning(std::string_view path) {
-    std::string w = WeaponCatalog::MISSING_MODEL_WARNING;
+    std::string w = WeaponCatalogue::MISSING_MODEL_WARNING;
     w.replace(w.find("%s"), 2, path);
     return w;
 }
@@ -55,7 +55,7 @@ public:
     }
     // Copies the committed model of an id into this root.
     void copy_model(std::string_view id) const {
-        const std::string rel(WeaponCatalog::model_path(id));
+        const std::string rel(WeaponCatalogue::model_path(id));
         fs::create_directories((_dir / rel).parent_path());
         fs::copy_file(fs::path(ORVEL_SOURCE_DIR) / rel, _dir / rel);
     }
@@ -92,16 +92,16 @@ TEST(WeaponModelScene, MissingModelFallsBackToTheRifle) {
         log.warnings.clear();
         EXPECT_EQ(WeaponModels::model_scene(id), rifle);
         ASSERT_EQ(log.warnings.size(), 1u);
-        EXPECT_EQ(log.warnings[0], missing_warning(WeaponCatalog::model_path(id)));
+        EXPECT_EQ(log.warnings[0], missing_warning(WeaponCatalogue::model_path(id)));
     }
     EXPECT_EQ(missing_warning("assets/weapons/k9/k9_pixel.glb"),
               "Missing weapon model assets/weapons/k9/k9_pixel.glb, using the rifle");
 
     // A file that is there but unusable is reported by the loader and replaced the same way.
-    root.write(WeaponCatalog::model_path("sniper"), "not a model");
+    root.write(WeaponCatalogue::model_path("sniper"), "not a model");
     log.warnings.clear();
     EXPECT_EQ(WeaponModels::model_scene("sniper"), rifle);
-    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalog::model_path("sniper"))));
+    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalogue::model_path("sniper"))));
     EXPECT_EQ(log.warnings.size(), 2u);
 }
 
@@ -109,10 +109,10 @@ TEST(WeaponModelScene, WithoutTheRifleThereIsNoModel) {
     TempRoot root;
     LogCapture log;
     EXPECT_EQ(WeaponModels::model_scene("smg"), nullptr);
-    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalog::model_path("smg"))));
+    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalogue::model_path("smg"))));
     log.warnings.clear();
     EXPECT_EQ(WeaponModels::model_scene("rifle"), nullptr);
-    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalog::model_path("rifle"))));
+    EXPECT_TRUE(log.saw(missing_warning(WeaponCatalogue::model_path("rifle"))));
     // Ids without a model file in the catalogue get nothing, not a rifle in the hand.
     for (std::string_view id : {"fists", "bazooka", "../rifle", ""}) {
         log.warnings.clear();
@@ -125,8 +125,8 @@ TEST(WeaponModelScene, EveryCommittedModelLoads) {
     engine::GltfScene::clear_cache();
     LogCapture log;
     size_t count = 0;
-    for (const WeaponStats& s : WeaponCatalog::all_stats()) {
-        const std::string_view path = WeaponCatalog::model_path(s.id);
+    for (const WeaponStats& s : WeaponCatalogue::all_stats()) {
+        const std::string_view path = WeaponCatalogue::model_path(s.id);
         if (path.empty()) continue;
         SCOPED_TRACE(s.id);
         ++count;

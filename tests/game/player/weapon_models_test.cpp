@@ -17,7 +17,7 @@
 #include <string>
 
 using namespace weapon_models;
-using orvel::WeaponCatalog;
+using orvel::WeaponCatalogue;
 using orvel::WeaponStats;
 
 namespace {
@@ -42,8 +42,8 @@ std::vector<uint8_t> read_file(const std::string& path) {
 const std::vector<Model>& models() {
     static const std::vector<Model> all = [] {
         std::vector<Model> out;
-        for (const WeaponStats& s : WeaponCatalog::all_stats()) {
-            std::string_view path = WeaponCatalog::model_path(s.id);
+        for (const WeaponStats& s : WeaponCatalogue::all_stats()) {
+            std::string_view path = WeaponCatalogue::model_path(s.id);
             if (path.empty()) continue;
             Model mod;
             mod.id = std::string(s.id);
@@ -58,7 +58,7 @@ const std::vector<Model>& models() {
 }
 
 bool is_gun(const Model& mod) {
-    return WeaponCatalog::is_gun_id(mod.id);
+    return WeaponCatalogue::is_gun_id(mod.id);
 }
 
 std::string lower(std::string s) {
@@ -118,13 +118,13 @@ bool below(const ReadModel& m, int node, int ancestor) {
 }
 
 const GripSpec& grip_of(const Model& mod) {
-    std::string_view style = WeaponCatalog::style_of(mod.id);
+    std::string_view style = WeaponCatalogue::style_of(mod.id);
     return style == "rifle" ? RIFLE_GRIP : style == "pistol" ? PISTOL_GRIP : KNIFE_GRIP;
 }
 
 // Heights (the grip's y) of the fingers that wrap a grip, as the hand rig builds them.
 std::vector<float> finger_levels(const Model& mod) {
-    std::string_view style = WeaponCatalog::style_of(mod.id);
+    std::string_view style = WeaponCatalogue::style_of(mod.id);
     if (style == "rifle") return {-0.005f, -0.022f, -0.039f};
     if (style == "pistol") return {0.0f, -0.019f, -0.036f};
     if (mod.row->reverse) {
@@ -172,7 +172,7 @@ TEST(WeaponModels, GunsCarryTheNamedParts) {
         if (!is_gun(mod) || !mod.loaded) continue;
         SCOPED_TRACE(mod.id);
         const ReadModel& m = mod.m;
-        const bool rifle = WeaponCatalog::style_of(mod.id) == "rifle";
+        const bool rifle = WeaponCatalogue::style_of(mod.id) == "rifle";
         const char* bolt_name = rifle ? NODE_BOLT_RIFLE : NODE_BOLT_PISTOL;
         for (const char* name : {NODE_MAGAZINE, NODE_TRIGGER, NODE_MUZZLE, NODE_EJECT, NODE_ADS, bolt_name}) {
             int count = 0;
@@ -250,7 +250,7 @@ TEST(WeaponModels, GripsLieWhereTheRightHandWraps) {
 
 TEST(WeaponModels, HandguardsLieWhereTheSupportHandHolds) {
     for (const Model& mod : models()) {
-        if (!is_gun(mod) || WeaponCatalog::style_of(mod.id) != "rifle" || !mod.loaded) continue;
+        if (!is_gun(mod) || WeaponCatalogue::style_of(mod.id) != "rifle" || !mod.loaded) continue;
         SCOPED_TRACE(mod.id);
         const glm::vec3 lh = mod.row->lh;
         // Palm: up from inside the palm box, over its footprint under the handguard.
@@ -330,7 +330,7 @@ TEST(WeaponModels, MaterialNamesSelectSkinParts) {
                     << mat.name;
             }
         }
-        if (WeaponCatalog::is_knife_id(mod.id)) {
+        if (WeaponCatalogue::is_knife_id(mod.id)) {
             EXPECT_EQ(names, knife);
         }
         if (is_gun(mod)) {
@@ -344,7 +344,7 @@ TEST(WeaponModels, MagazinesMeetTheReloadHand) {
     // The left hand takes a magazine (or feeds a shell) at the magazine's rest plus the row's
     // "mag_hand"; for rifle-style guns its palm should meet the gun there.
     for (const Model& mod : models()) {
-        if (!is_gun(mod) || WeaponCatalog::style_of(mod.id) != "rifle" || !mod.loaded) continue;
+        if (!is_gun(mod) || WeaponCatalogue::style_of(mod.id) != "rifle" || !mod.loaded) continue;
         SCOPED_TRACE(mod.id);
         const ReadModel& m = mod.m;
         const glm::vec3 palm =

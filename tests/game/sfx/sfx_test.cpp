@@ -62,7 +62,7 @@ protected:
 
 TEST_F(SfxTest, StartSetsUpTheMixerThePoolAndEveryClip) {
     Sfx* sfx = start();
-    EXPECT_EQ(Sfx::instance(), sfx);
+    EXPECT_EQ(Sfx::current(), sfx);
     EXPECT_EQ(sfx->process_mode(), engine::ProcessMode::Always);
 
     const int world = server.bus_index("World");
