@@ -23,6 +23,10 @@ void OptionButton::append_theme_types(std::vector<std::string_view>& out) const 
     Button::append_theme_types(out);
 }
 
+PopupMenu* OptionButton::popup() const {
+    return _popup.get();
+}
+
 void OptionButton::add_item(std::string text) {
     _items.push_back(std::move(text));
     if (_selected < 0) select(0);

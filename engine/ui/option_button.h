@@ -25,7 +25,7 @@ public:
     const std::string& item_text(int index) const;
     void select(int index); // -1 = none; no signal
     int selected() const { return _selected; }
-    PopupMenu* popup() const { return _popup.get(); }
+    PopupMenu* popup() const;
     void show_popup();
 
     glm::vec2 get_minimum_size() const override;

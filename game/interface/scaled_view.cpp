@@ -41,6 +41,14 @@ ScaledView::ScaledView(bool with_camera) : engine::Control("ScaledView") {
 
 ScaledView::~ScaledView() = default;
 
+engine::SubViewport* ScaledView::viewport() const {
+    return _viewport.get();
+}
+
+engine::Camera3D* ScaledView::camera() const {
+    return _camera.get();
+}
+
 glm::ivec2 ScaledView::view_size(glm::ivec2 window, float view_scale) {
     auto axis = [view_scale](int px) { return std::max(MIN_SIZE, int(std::floor(double(px) * view_scale))); };
     return {axis(window.x), axis(window.y)};

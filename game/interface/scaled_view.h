@@ -52,9 +52,9 @@ public:
     const char* type_name() const override { return "ScaledView"; }
 
     // The off-screen view; null only if someone freed it.
-    engine::SubViewport* viewport() const { return _viewport.get(); }
+    engine::SubViewport* viewport() const;
     // The view's own camera (its current camera), or null when built without one.
-    engine::Camera3D* camera() const { return _camera.get(); }
+    engine::Camera3D* camera() const;
     // This control's post material, whether or not it is applied now.
     const std::shared_ptr<engine::ShaderMaterial>& post_material() const { return _post; }
     bool post_applied() const { return _post_applied; }
