@@ -28,7 +28,8 @@ enum class Upscale { Bilinear, Fsr };
 struct PlatformSettings {
     float master_volume_db = 0.0f;
     bool fullscreen = false;
-    int fps_cap = 0; // images per second, 0 = none
+    int fps_cap = 0;        // images per second, 0 = none
+    bool unlimited = false; // no wait for the display's refresh either (the "Unlimited" rate)
     bool vsync = true;
     float content_scale = 1.0f;
     float render_scale = 1.0f; // 3D resolution scale of the main window

@@ -109,6 +109,14 @@ TEST(Display, ApplySettingsPushesWhatTheRulesSay) {
     EXPECT_EQ(d.pushes.back().msaa, 0);
     EXPECT_EQ(d.pushes.back().render_scale, 1.0f);
     EXPECT_EQ(d.pushes.back().upscale, Upscale::Bilinear);
+
+    // "Unlimited" also lifts the wait for the display that v-sync asks of the main loop.
+    for (auto [limit, unlimited] : {std::pair{-1, true}, {0, false}, {60, false}}) {
+        g->fps_limit = limit;
+        g->apply_settings();
+        EXPECT_EQ(d.pushes.back().unlimited, unlimited) << limit;
+        EXPECT_TRUE(d.pushes.back().vsync) << limit;
+    }
 }
 
 TEST(Display, PresetsAndGlobalKeys) {
