@@ -98,6 +98,11 @@ public:
                 faces.push_back(std::move(face));
             }
         }
+        // Symbols none of the text faces has (the lock of a locked lobby) come from the last face.
+        if (std::shared_ptr<engine::FontFace> symbols = engine::load_symbol_face()) {
+            loaded.push_back(symbols->path());
+            faces.push_back(std::move(symbols));
+        }
         if (std::shared_ptr<engine::Font> font = engine::default_font())
             font->set_fallbacks(std::move(faces));
         return loaded;

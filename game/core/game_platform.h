@@ -81,7 +81,7 @@ public:
     // Reads the translation catalogues the program ships (once, at start).
     virtual void load_translations() = 0;
     // Loads each of the fonts that exists, in this order, and makes them the fallback list of the
-    // interface's default font. Returns the files it loaded.
+    // interface's default font, closed by the symbol face. Returns the files it loaded.
     virtual std::vector<std::string> set_fallback_fonts(std::span<const FallbackFont> fonts) = 0;
 };
 
