@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 ./build.sh release orvel
-exec ./build/release/orvel "$@"
+exec ./build/release/game/orvel "$@"

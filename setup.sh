@@ -9,7 +9,7 @@ PACKAGES=(
   libharfbuzz-dev libfreetype-dev libtinygltf-dev libstb-dev librsvg2-dev
   nlohmann-json3-dev libboost1.74-dev libssl-dev librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-noto-cjk
+  fonts-dejavu-core fonts-noto-cjk fonts-symbola
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
   openssl sox imagemagick
 )

@@ -16,14 +16,42 @@
 #include "game/scenes.h"
 #include "game/sfx/sfx.h"
 
-int main() {
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr const char* USAGE = "usage: orvel [--help]  (no other options: everything is set in the game; "
+                              "ORVEL_SERVER, ORVEL_PROFILE and ORVEL_NET_DEBUG come from the environment)";
+
+// The game takes no options besides --help: -1 to go on, else the exit status.
+int read_arguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::puts(USAGE);
+            return 0;
+        }
+        std::fprintf(stderr, "orvel: unknown argument '%s' (try --help)\n", argv[i]);
+        return 2;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (int status = read_arguments(argc, argv); status >= 0) return status;
     engine::AppConfig config;
 #ifdef ORVEL_MOBILE_PROFILE
     config.profile = engine::GlProfile::Mobile;
 #endif
     engine::App app;
-    if (!app.open(config)) {
-        engine::log_error("ORVEL needs OpenGL 3.3 (or OpenGL ES 3.0 in the mobile build) to start");
+    std::string why;
+    if (!app.open(config, &why)) {
+        // One line, nothing allocated yet: the game needs a window with OpenGL 3.3 (or OpenGL ES 3.0
+        // in the mobile build).
+        std::fprintf(stderr, "orvel: cannot open a window: %s\n", why.c_str());
         return 1;
     }
     auto renderer = engine::Renderer::create_gl(config.profile);

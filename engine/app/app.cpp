@@ -3,7 +3,6 @@
 #include "engine/audio/audio_server.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/sdl_input.h"
 #include "engine/os/os.h"
@@ -12,9 +11,7 @@
 #include "engine/scene/scene_tree.h"
 
 #include <SDL.h>
-#include <chrono>
 #include <epoxy/gl.h>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -43,7 +40,7 @@ App* App::current() {
     return current_app();
 }
 
-bool App::open(const AppConfig& config) {
+bool App::open(const AppConfig& config, std::string* error_out) {
     close();
     _config = config;
     GlContextDesc desc;
@@ -56,8 +53,11 @@ bool App::open(const AppConfig& config) {
     std::string error;
     _impl->context = GlContext::create(desc, &error);
     if (!_impl->context) {
-        log_error("cannot open a window with a {} context: {}",
-                  config.profile == GlProfile::Mobile ? "GLES 3.0" : "GL 3.3", error);
+        if (error_out)
+            *error_out = error;
+        else
+            log_error("cannot open a window with a {} context: {}",
+                      config.profile == GlProfile::Mobile ? "GLES 3.0" : "GL 3.3", error);
         return false;
     }
     _impl->window = static_cast<SDL_Window*>(_impl->context->sdl_window());
@@ -67,7 +67,7 @@ bool App::open(const AppConfig& config) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(_impl->window, &ww, &wh);
     _impl->translator.set_window_size({ww, wh});
-    _impl->last_usec = ticks_usec();
+    _impl->last_usec = _pacer.now();
     current_app() = this;
     return true;
 }
@@ -152,33 +152,38 @@ void App::iterate(SceneTree& tree, double frame_dt) {
     tree.step(frame_dt);
     // Hands this frame's voice commands to the mixer and delivers its finished signals.
     if (AudioServer* audio = AudioServer::current()) audio->update();
-    if (!_impl->window) return;
-    glm::ivec2 size = drawable_size();
-    if (on_draw) {
-        on_draw(tree, size);
-    } else {
-        glViewport(0, 0, size.x, size.y);
-        glClearColor(0.02f, 0.02f, 0.03f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (_impl->window) {
+        glm::ivec2 size = drawable_size();
+        if (on_draw) {
+            on_draw(tree, size);
+        } else {
+            glViewport(0, 0, size.x, size.y);
+            glClearColor(0.02f, 0.02f, 0.03f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
     }
-    _impl->context->swap_buffers();
+    if (on_present)
+        on_present();
+    else if (_impl->context)
+        _impl->context->swap_buffers();
+}
+
+FramePacing App::_pacing() const {
+    return {.fps_cap = _config.fps_cap > 0 ? _config.fps_cap : max_fps(),
+            .vsync = _config.vsync,
+            .unlimited = _config.unlimited,
+            .refresh_hz = os().refresh_rate()};
 }
 
 int App::run(SceneTree& tree) {
-    _impl->last_usec = ticks_usec();
+    _impl->last_usec = _pacer.now();
     while (!tree.is_quit_requested()) {
-        uint64_t now = ticks_usec();
+        const uint64_t start = _pacer.now();
         // A long stall (a debugger, a dragged window) must not turn into a burst of catch-up.
-        double dt = std::min(double(now - _impl->last_usec) * 1e-6, 0.25);
-        _impl->last_usec = now;
+        double dt = std::min(double(start - _impl->last_usec) * 1e-6, 0.25);
+        _impl->last_usec = start;
         iterate(tree, dt);
-        int cap = _config.fps_cap > 0 ? _config.fps_cap : max_fps();
-        if (cap > 0) {
-            uint64_t frame_usec = 1000000 / uint64_t(cap);
-            uint64_t spent = ticks_usec() - now;
-            if (spent < frame_usec)
-                std::this_thread::sleep_for(std::chrono::microseconds(frame_usec - spent));
-        }
+        _pacer.wait(start, _pacing());
     }
     return tree.exit_code();
 }

@@ -1,11 +1,13 @@
 // App: the window, the GL context and the main loop that drives a SceneTree.
 //
 // One iteration per drawn image: poll window events into the tree's input queue, step the tree
-// (physics ticks, display update, flush), draw, present, then sleep to the frame-rate cap.
+// (physics ticks, display update, flush), draw, present, then wait as the frame pacing says
+// (frame_pacer.h: the rate cap, or one image per display refresh with v-sync on).
 // Everything else (the renderer, audio, the interface) plugs in through the hooks below, so this
 // module stays the only one that knows how the frame is assembled.
 #pragma once
 
+#include "engine/app/frame_pacer.h"
 #include "engine/render/gl_context.h"
 
 #include <functional>
@@ -26,6 +28,7 @@ struct AppConfig {
     bool hidden = false;          // no visible window (tools, tests)
     bool auto_accept_quit = true; // closing the window ends the loop
     int fps_cap = 0;              // 0 = uncapped
+    bool unlimited = false;       // no wait of the loop's own for the display's refresh
 };
 
 class App {
@@ -35,8 +38,9 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Opens the window and the GL context; false (with a logged reason) when that is impossible.
-    bool open(const AppConfig& config);
+    // Opens the window and the GL context; false when that is impossible, with the reason in
+    // *error, or logged when error is null.
+    bool open(const AppConfig& config, std::string* error = nullptr);
     void close();
     bool is_open() const;
 
@@ -50,9 +54,17 @@ public:
     // Every translated window event goes through here before it reaches the tree (return false to
     // drop it). Default: forward everything.
     std::function<bool(InputEvent&)> on_event;
+    // Replaces the buffer swap that ends each iteration (tests pace a loop without a window).
+    // Default: swap the window's buffers.
+    std::function<void()> on_present;
+    // The clock and sleep of run() (tests: a fake clock). Default: the real ones.
+    void set_frame_clock(FrameClock clock) { _pacer = FramePacer(std::move(clock)); }
 
     void set_fps_cap(int fps) { _config.fps_cap = fps; }
+    // V-sync as the player wants it: the swap interval, and the loop's own wait where the swap does
+    // not wait for the display.
     void set_vsync(bool on);
+    void set_unlimited(bool on) { _config.unlimited = on; }
     void set_fullscreen(bool on);
     bool is_fullscreen() const;
     glm::ivec2 drawable_size() const;
@@ -68,9 +80,11 @@ public:
 
 private:
     void _poll_events(SceneTree& tree);
+    FramePacing _pacing() const;
     struct Impl;
     std::unique_ptr<Impl> _impl;
     AppConfig _config;
+    FramePacer _pacer;
 };
 
 } // namespace engine

@@ -4,6 +4,10 @@
 #include "engine/core/log.h"
 
 #include <SDL.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 
 namespace engine::audio_detail {
 
@@ -13,12 +17,37 @@ void SDLCALL audio_callback(void* user, Uint8* stream, int len) {
     static_cast<Mixer*>(user)->render(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }
 
+// ALSA's own error lines go to the debug log instead of the terminal.
+void alsa_to_debug_log(const char* file, int line, const char* function, int, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    log_debug("audio: ALSA {}:{} ({}): {}", file ? file : "?", line, function ? function : "?", text);
+}
+
+// Without a sound card ALSA prints eight lines of its own before SDL reports the one failure we
+// log. SDL has loaded the library by now; reach its error handler without loading it ourselves.
+void quiet_alsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "alsa") != 0) return;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+        set(&alsa_to_debug_log);
+    dlclose(lib);
+}
+
 } // namespace
 
 bool SdlAudioOutput::open(Mixer& mixer, int buffer_frames) {
     close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         _subsystem = true;
+        quiet_alsa();
         if (_open_device(mixer, buffer_frames)) return true;
         log_warn("audio: no output device ({}); using the silent dummy driver", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

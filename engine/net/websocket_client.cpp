@@ -5,6 +5,7 @@
 #include "engine/net/websocket_client.h"
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -278,6 +279,7 @@ private:
     template <class Ws> void start_write(Ws& ws);
     template <class Ws> void start_close(Ws& ws);
     template <class Ws> void finish_with_peer_reason(Ws& ws);
+    template <class Ws> void fail_connection(Ws& ws, int code, std::string why);
     void shut_sockets();
 
     WebSocketOptions _options;
@@ -296,6 +298,8 @@ private:
     bool _close_started = false;
     uint16_t _close_code_out = 1000;
     std::string _close_reason_out;
+    int _fail_code = 0; // set once this client fails the connection: how the session ends
+    std::string _fail_why;
     Clock::time_point _connect_deadline;
     Clock::time_point _close_deadline;
 };
@@ -425,9 +429,17 @@ template <class Ws> void WebSocketClient::Session::start_read(Ws& ws) {
 template <class Ws> void WebSocketClient::Session::on_read(Ws& ws, const error_code& ec) {
     if (state == WebSocketState::Closed) return;
     if (!ec) {
-        inbox.push_back({ws.got_binary(), beast::buffers_to_string(_read_buf.data())});
+        WebSocketMessage m{ws.got_binary(), beast::buffers_to_string(_read_buf.data())};
         _read_buf.consume(_read_buf.size());
-        start_read(ws);
+        start_read(ws); // also the way the peer's answer to a close comes in
+        // The library checks UTF-8 only in the last frame's payload: a sequence cut by a frame
+        // boundary gets through, so every text message is checked whole here.
+        if (!m.binary && !utf8_is_valid(m.data)) {
+            if (state == WebSocketState::Open)
+                fail_connection(ws, CLOSE_BAD_DATA, "the server sent a text message that is not UTF-8");
+            return;
+        }
+        if (!_fail_code) inbox.push_back(std::move(m));
         return;
     }
     if (ec == websocket::error::closed) {
@@ -439,6 +451,12 @@ template <class Ws> void WebSocketClient::Session::on_read(Ws& ws, const error_c
     if (ec == websocket::error::message_too_big) {
         finish(CLOSE_TOO_BIG, {},
                "incoming message larger than " + std::to_string(_options.max_message_size) + " bytes");
+        return;
+    }
+    if (ec == websocket::condition::protocol_violation) {
+        // The library has already sent its close frame (1007 for bad text, 1002 otherwise).
+        finish(ec == websocket::error::bad_frame_payload ? CLOSE_BAD_DATA : CLOSE_PROTOCOL_ERROR, {},
+               "the server broke the WebSocket protocol: " + ec.message());
         return;
     }
     finish(CLOSE_ABNORMAL, {}, "connection lost: " + ec.message());
@@ -486,11 +504,39 @@ template <class Ws> void WebSocketClient::Session::start_close(Ws& ws) {
 template <class Ws> void WebSocketClient::Session::finish_with_peer_reason(Ws& ws) {
     const websocket::close_reason& r = ws.reason();
     const int code = r.code == websocket::close_code::none ? CLOSE_NO_STATUS : int(r.code);
+    // The library lets codes past 4999 through; no endpoint may send them.
+    if (code != CLOSE_NO_STATUS && (code < 1000 || code > 4999)) {
+        finish(CLOSE_PROTOCOL_ERROR, {},
+               "the server closed with code " + std::to_string(code) + ", which is not allowed");
+        return;
+    }
     finish(code, std::string(r.reason.data(), r.reason.size()), {});
+}
+
+template <class Ws> void WebSocketClient::Session::fail_connection(Ws& ws, int code, std::string why) {
+    _fail_code = code;
+    _fail_why = std::move(why);
+    // What was still waiting to be sent goes: the connection ends with this close frame.
+    while (_outbox.size() > (_writing ? 1u : 0u)) {
+        queued -= _outbox.back().data.size();
+        _outbox.pop_back();
+    }
+    _close_code_out = uint16_t(code);
+    _close_reason_out.clear();
+    _close_requested = true;
+    state = WebSocketState::Closing;
+    _close_deadline = Clock::now() + std::chrono::milliseconds(_options.close_timeout_ms);
+    if (!_writing) start_close(ws);
 }
 
 void WebSocketClient::Session::finish(int code, std::string reason, std::string why) {
     if (state == WebSocketState::Closed) return;
+    if (_fail_code) {
+        // However the closing handshake went, the session ends as this client failed it.
+        code = _fail_code;
+        reason.clear();
+        why = _fail_why;
+    }
     state = WebSocketState::Closed;
     close_code = code;
     close_reason = std::move(reason);

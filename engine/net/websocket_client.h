@@ -21,10 +21,12 @@
 // Glossary:
 // - message: one whole WebSocket message (text or binary), however many frames carried it.
 // - queued bytes: payload accepted by send_*() and not yet written to the socket.
-// - close code: the status code of the close frame; the peer's when it sent one. Codes a peer
-//   never sends on the wire stand for what happened locally: 1005 the peer's close frame had no
-//   code, 1006 the connection ended without a closing handshake, 1009 this client refused an
-//   incoming message over the size limit.
+// - close code: the status code of the close frame; the peer's when it sent one. Other codes stand
+//   for what happened locally: 1005 the peer's close frame had no code, 1006 the connection ended
+//   without a closing handshake, 1009 this client refused an incoming message over the size
+//   limit, 1007 it refused a text message that is not UTF-8 (never delivered), 1002 the peer broke
+//   the protocol (a malformed frame, a close code outside 1000-4999). For 1007 and 1002 this
+//   client sends that code in its own close frame and error_text() says what happened.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +50,7 @@ struct WebSocketOptions {
 };
 
 struct WebSocketMessage {
-    bool binary = false;   // false: text (UTF-8, checked by the protocol layer)
+    bool binary = false;   // false: text, always valid UTF-8
     std::string data = {}; // the payload bytes
 };
 
@@ -56,8 +58,10 @@ class WebSocketClient {
 public:
     static constexpr int CLOSE_NORMAL = 1000;
     static constexpr int CLOSE_GOING_AWAY = 1001;
+    static constexpr int CLOSE_PROTOCOL_ERROR = 1002;
     static constexpr int CLOSE_NO_STATUS = 1005;
     static constexpr int CLOSE_ABNORMAL = 1006;
+    static constexpr int CLOSE_BAD_DATA = 1007;
     static constexpr int CLOSE_TOO_BIG = 1009;
     // A close reason must fit a control frame: 125 bytes minus the 2-byte code.
     static constexpr size_t MAX_CLOSE_REASON = 123;

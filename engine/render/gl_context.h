@@ -5,7 +5,9 @@
 // off-screen rendering and screenshots.
 //
 // create() returns nullptr (with the reason in *error) when no display or context can be had; tests
-// skip then. One context may exist at a time per thread; it is current after create().
+// skip then. A visible window needs a real display unless SDL_VIDEODRIVER names a driver: SDL's
+// invisible fallbacks (offscreen, dummy) serve hidden windows only. One context may exist at a time per
+// thread; it is current after create().
 #pragma once
 
 #include <cstdint>

@@ -358,6 +358,12 @@ struct GltfBuilder {
     }
 
     bool build() {
+        if (!m.asset.version.starts_with("2."))
+            return fail("glTF version '" + m.asset.version + "' is not 2.x");
+        // Nothing here reads an extension: a file that cannot be shown without one is refused.
+        if (!m.extensionsRequired.empty())
+            return fail("it needs the extension " + m.extensionsRequired.front() +
+                        ", which is not supported");
         if (m.nodes.size() > GltfLimits::MAX_NODES) return fail("too many nodes");
         if (m.meshes.size() > GltfLimits::MAX_MESHES) return fail("too many meshes");
         if (m.materials.size() > GltfLimits::MAX_MATERIALS) return fail("too many materials");
@@ -447,6 +453,46 @@ struct GltfBuilder {
         return true;
     }
 
+    static std::string mode_name(int mode) {
+        switch (mode) {
+        case TINYGLTF_MODE_POINTS:
+            return "points";
+        case TINYGLTF_MODE_LINE:
+            return "lines";
+        case TINYGLTF_MODE_LINE_LOOP:
+            return "a line loop";
+        case TINYGLTF_MODE_LINE_STRIP:
+            return "a line strip";
+        default:
+            return "the unknown primitive mode " + std::to_string(mode);
+        }
+    }
+
+    // Rewrites the corners of a triangle strip or fan (its indices, or the vertices in order) as
+    // the triangle list they draw, keeping each triangle's winding.
+    bool to_triangle_list(SurfaceArrays& a, int mode) {
+        std::vector<uint32_t> corners = std::move(a.indices);
+        if (corners.empty()) {
+            corners.resize(a.positions.size());
+            for (size_t i = 0; i < corners.size(); ++i) corners[i] = uint32_t(i);
+        }
+        const size_t triangles = corners.size() < 3 ? 0 : corners.size() - 2;
+        if (triangles > (GltfLimits::MAX_INDICES - total_indices) / 3)
+            return fail("triangles past the model limit");
+        a.indices.clear();
+        a.indices.reserve(triangles * 3);
+        for (size_t t = 0; t < triangles; ++t) {
+            if (mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+                a.indices.insert(a.indices.end(), {corners[t + 1], corners[t + 2], corners[0]});
+            } else if (t % 2 == 0) {
+                a.indices.insert(a.indices.end(), {corners[t], corners[t + 1], corners[t + 2]});
+            } else {
+                a.indices.insert(a.indices.end(), {corners[t + 1], corners[t], corners[t + 2]});
+            }
+        }
+        return true;
+    }
+
     bool read_vec(const tinygltf::Primitive& p, const char* attr, std::initializer_list<int> comps,
                   size_t count, AccessorView& v, bool& present) {
         auto it = p.attributes.find(attr);
@@ -458,10 +504,11 @@ struct GltfBuilder {
     }
 
     bool primitive(const tinygltf::Primitive& p, ArrayMesh& mesh, size_t mesh_index) {
-        if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) {
-            log_warn("glTF {}: mesh {} has a primitive that is not triangles; skipped", origin, mesh_index);
-            return true;
-        }
+        const int mode = p.mode == -1 ? TINYGLTF_MODE_TRIANGLES : p.mode;
+        if (mode != TINYGLTF_MODE_TRIANGLES && mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+            mode != TINYGLTF_MODE_TRIANGLE_FAN)
+            return fail("mesh " + std::to_string(mesh_index) + " has " + mode_name(mode) +
+                        ", which cannot be drawn (only triangles, strips and fans)");
         auto pos_it = p.attributes.find("POSITION");
         if (pos_it == p.attributes.end()) return fail("primitive without POSITION");
         AccessorView pos, nrm, uv, col;
@@ -512,13 +559,17 @@ struct GltfBuilder {
                 idx.component_type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
                 idx.component_type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
                 return fail("indices are not unsigned integers");
-            total_indices += idx.count;
             a.indices.resize(idx.count);
             for (size_t i = 0; i < idx.count; ++i) {
                 a.indices[i] = idx.get_index(i);
                 if (a.indices[i] >= n) return fail("index past the last vertex");
             }
         }
+        if (mode != TINYGLTF_MODE_TRIANGLES) {
+            if (!to_triangle_list(a, mode)) return false;
+            if (a.indices.empty()) return true; // fewer than three corners: nothing to draw
+        }
+        total_indices += a.indices.size();
         if (a.corner_count() % 3 != 0) return fail("triangle list whose corners are not a multiple of three");
 
         std::shared_ptr<StandardMaterial3D> mat;

@@ -155,11 +155,27 @@ const Image* Image::mip_level(int level) const {
 
 std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+    // The file must say it is PNG or JPEG before stb sees it: stb reads other formats too, some of
+    // which (TGA, PNM) fill missing pixel data with zeros instead of failing.
+    static constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr uint8_t JPEG_SIGNATURE[] = {0xFF, 0xD8, 0xFF};
+    auto starts_with = [&](std::span<const uint8_t> sig) {
+        return bytes.size() >= sig.size() && std::equal(sig.begin(), sig.end(), bytes.begin());
+    };
+    if (!starts_with(PNG_SIGNATURE) && !starts_with(JPEG_SIGNATURE)) return nullptr;
+    // The header's size is checked before anything is decoded or allocated.
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) return nullptr;
+    if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE) return nullptr;
     const int want = (n == 2 || n == 4) ? 4 : 3;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, want);
+    int dw = 0, dh = 0;
+    // stb refuses PNG and JPEG data that ends early.
+    stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &dw, &dh, &n, want);
     if (!px) return nullptr;
+    if (dw != w || dh != h) {
+        stbi_image_free(px);
+        return nullptr;
+    }
     auto img = std::make_shared<Image>(w, h, want == 4 ? ImageFormat::RGBA8 : ImageFormat::RGB8);
     std::memcpy(img->_data.data(), px, img->_data.size());
     stbi_image_free(px);

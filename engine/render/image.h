@@ -77,7 +77,10 @@ public:
     void clear_mipmaps() { _mips.clear(); }
 
     // --- Files ---
-    // Decodes PNG or JPEG bytes (any channel count; grey and grey-alpha become RGB/RGBA).
+    // Largest width and height load_from_memory accepts, in pixels.
+    static constexpr int MAX_SIDE = 4096;
+    // Decodes PNG or JPEG bytes (any channel count; grey and grey-alpha become RGB/RGBA). Null for
+    // other formats, empty images, images over MAX_SIDE on a side and data that ends early.
     static std::shared_ptr<Image> load_from_memory(std::span<const uint8_t> bytes);
     static std::shared_ptr<Image> load_png(const std::string& path);
     // Writes level 0 as PNG; false on failure. Flip rows for data read bottom-up from GL.

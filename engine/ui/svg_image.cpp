@@ -14,14 +14,25 @@ std::shared_ptr<Image> render(RsvgHandle* handle, glm::ivec2 size, const char* w
     gdouble iw = 0, ih = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih)) {
         // No absolute size in the file: use its view box.
-        RsvgRectangle ink{}, logical{};
-        if (rsvg_handle_get_geometry_for_layer(handle, nullptr, nullptr, &ink, &logical, nullptr)) {
-            iw = logical.width;
-            ih = logical.height;
+        gboolean has_w = false, has_h = false, has_box = false;
+        RsvgLength w{}, h{};
+        RsvgRectangle box{};
+        rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &w, &has_h, &h, &has_box, &box);
+        if (has_box) {
+            iw = box.width;
+            ih = box.height;
         }
     }
-    if (size.x <= 0 || size.y <= 0) size = {int(std::ceil(iw)), int(std::ceil(ih))};
-    if (size.x <= 0 || size.y <= 0 || size.x > SVG_MAX_SIZE || size.y > SVG_MAX_SIZE) {
+    if (size.x <= 0 || size.y <= 0) {
+        // The file's own size, checked while it is still a number of any size.
+        auto usable = [](double v) { return std::isfinite(v) && v > 0 && std::ceil(v) <= SVG_MAX_SIZE; };
+        if (!usable(iw) || !usable(ih)) {
+            log_warn("svg {}: unusable size {} x {}", what, iw, ih);
+            return nullptr;
+        }
+        size = {int(std::ceil(iw)), int(std::ceil(ih))};
+    }
+    if (size.x > SVG_MAX_SIZE || size.y > SVG_MAX_SIZE) {
         log_warn("svg {}: unusable size {} x {}", what, size.x, size.y);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // The platform of the running program: Game's queries and pushes, forwarded to the engine.
 //
 // The mixer's master volume and the renderer's graphics settings are set on every push.
+#include "engine/app/app.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/paths.h"
 #include "engine/input/input.h"
@@ -67,7 +68,13 @@ public:
     void push(const PlatformSettings& s) override {
         engine::OsBackend& os = engine::os();
         if (os.has_window() && os.is_fullscreen() != s.fullscreen) os.set_fullscreen(s.fullscreen);
-        if (os.has_window()) os.set_vsync(s.vsync);
+        // The app keeps v-sync as wanted: where the swap cannot wait for the display, its loop does.
+        if (engine::App* app = engine::App::current()) {
+            app->set_vsync(s.vsync);
+            app->set_unlimited(s.unlimited);
+        } else if (os.has_window()) {
+            os.set_vsync(s.vsync);
+        }
         engine::set_max_fps(s.fps_cap);
         if (engine::AudioServer* audio = engine::AudioServer::current())
             audio->set_bus_volume_db(engine::AudioServer::MASTER_BUS, s.master_volume_db);
@@ -92,6 +99,11 @@ public:
                                  (face->face_index() ? "#" + std::to_string(face->face_index()) : ""));
                 faces.push_back(std::move(face));
             }
+        }
+        // Symbols none of the text faces has (the lock of a locked lobby) come from the last face.
+        if (std::shared_ptr<engine::FontFace> symbols = engine::load_symbol_face()) {
+            loaded.push_back(symbols->path());
+            faces.push_back(std::move(symbols));
         }
         if (std::shared_ptr<engine::Font> font = engine::default_font())
             font->set_fallbacks(std::move(faces));

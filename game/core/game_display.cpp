@@ -122,6 +122,7 @@ void Game::apply_settings() {
     s.master_volume_db = float(20.0 * std::log10(std::max(volume, 0.0001)));
     s.fullscreen = fullscreen || is_mobile();
     s.fps_cap = fps_cap();
+    s.unlimited = fps_limit < 0;
     s.vsync = vsync || is_mobile();
     s.content_scale = float(ui_factor());
     s.render = _platform->render_settings();

@@ -29,7 +29,8 @@ namespace orvel {
 struct PlatformSettings {
     float master_volume_db = 0.0f;
     bool fullscreen = false;
-    int fps_cap = 0; // images per second, 0 = none
+    int fps_cap = 0;        // images per second, 0 = none
+    bool unlimited = false; // no wait for the display's refresh either (the "Unlimited" rate)
     bool vsync = true;
     float content_scale = 1.0f;
     // The main window's 3D view: render scale and upscaler, anti-aliasing, anisotropy, the sun's
@@ -83,7 +84,7 @@ public:
     // Reads the translation catalogues the program ships (once, at start).
     virtual void load_translations() = 0;
     // Loads each of the fonts that exists, in this order, and makes them the fallback list of the
-    // interface's default font. Returns the files it loaded.
+    // interface's default font, closed by the symbol face. Returns the files it loaded.
     virtual std::vector<std::string> set_fallback_fonts(std::span<const FallbackFont> fonts) = 0;
 };
 

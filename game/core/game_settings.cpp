@@ -30,59 +30,75 @@ bool passes_choice(const Check& c, double v) {
     return true;
 }
 
+// What became of a value given to a setting.
+enum class Read {
+    Taken,      // stored as it was
+    Clamped,    // a number outside the setting's range, stored as the nearest end
+    WrongKind,  // another type (or a fraction for a whole number): ignored
+    NotAChoice, // a number that is none of the setting's choices: ignored
+};
+
 // Reads v into out when it has the setting's type and passes its check. A value of another type
-// is ignored (the member keeps its value and its type); an out-of-range number is clamped.
-bool read_value(const Variant& v, bool& out, const Check&) {
-    if (!v.is_bool()) return false;
+// or outside the choices is ignored (the member keeps its value and its type); a number outside
+// the range is clamped.
+Read read_value(const Variant& v, bool& out, const Check&) {
+    if (!v.is_bool()) return Read::WrongKind;
     out = v.as_bool();
-    return true;
+    return Read::Taken;
 }
-bool read_value(const Variant& v, int& out, const Check& c) {
-    if (!v.is_number()) return false;
-    double d = v.as_real();
-    if (!std::isfinite(d) || std::floor(d) != d) return false;
-    if (c.kind == Check::Range) d = std::clamp(d, c.lo, c.hi);
-    if (d < -2147483648.0 || d > 2147483647.0) return false;
-    if (!passes_choice(c, d)) return false;
-    out = int(d);
-    return true;
+Read read_number(const Variant& v, const Check& c, bool whole, double& d) {
+    if (!v.is_number()) return Read::WrongKind;
+    d = v.as_real();
+    if (!std::isfinite(d) || (whole && std::floor(d) != d)) return Read::WrongKind;
+    Read r = Read::Taken;
+    if (c.kind == Check::Range && (d < c.lo || d > c.hi)) {
+        d = std::clamp(d, c.lo, c.hi);
+        r = Read::Clamped;
+    }
+    if (whole && (d < -2147483648.0 || d > 2147483647.0)) return Read::WrongKind;
+    if (!passes_choice(c, d)) return Read::NotAChoice;
+    return r;
 }
-bool read_value(const Variant& v, double& out, const Check& c) {
-    if (!v.is_number()) return false;
-    double d = v.as_real();
-    if (!std::isfinite(d)) return false;
-    if (c.kind == Check::Range) d = std::clamp(d, c.lo, c.hi);
-    if (!passes_choice(c, d)) return false;
-    out = d;
-    return true;
+Read read_value(const Variant& v, int& out, const Check& c) {
+    double d = 0;
+    const Read r = read_number(v, c, true, d);
+    if (r == Read::Taken || r == Read::Clamped) out = int(d);
+    return r;
 }
-bool read_value(const Variant& v, std::string& out, const Check&) {
+Read read_value(const Variant& v, double& out, const Check& c) {
+    double d = 0;
+    const Read r = read_number(v, c, false, d);
+    if (r == Read::Taken || r == Read::Clamped) out = d;
+    return r;
+}
+Read read_value(const Variant& v, std::string& out, const Check&) {
     const std::string* s = v.string_ptr();
-    if (!s) return false;
+    if (!s) return Read::WrongKind;
     out = *s;
-    return true;
+    return Read::Taken;
 }
-bool read_value(const Variant& v, engine::Color& out, const Check&) {
-    if (v.type() != Variant::Type::Color) return false;
+Read read_value(const Variant& v, engine::Color& out, const Check&) {
+    if (v.type() != Variant::Type::Color) return Read::WrongKind;
     out = v.as_color();
-    return true;
+    return Read::Taken;
 }
-bool read_value(const Variant& v, engine::Dictionary& out, const Check&) {
+Read read_value(const Variant& v, engine::Dictionary& out, const Check&) {
     const engine::Dictionary* d = v.as_dict();
-    if (!d) return false;
+    if (!d) return Read::WrongKind;
     out = *d;
-    return true;
+    return Read::Taken;
 }
 
 struct Accessor {
     SettingInfo info;
+    Check check;
     Variant (*get)(const Game&);
-    bool (*set)(Game&, const Variant&);
+    Read (*set)(Game&, const Variant&);
     Variant (*start)(bool phone);
 };
 
 #define ORVEL_ACCESSOR(section, type, name, desktop, phone, check)                                           \
-    Accessor{SettingInfo{#name, #section}, [](const Game& g) { return Variant(g.name); },                    \
+    Accessor{SettingInfo{#name, #section}, check, [](const Game& g) { return Variant(g.name); },             \
              [](Game& g, const Variant& v) { return read_value(v, g.name, check); },                         \
              [](bool on_phone) { return on_phone ? Variant(type(phone)) : Variant(type(desktop)); }},
 
@@ -149,7 +165,9 @@ Variant Game::get_setting(std::string_view name) const {
 
 bool Game::set_setting(std::string_view name, const Variant& value) {
     const Accessor* a = find_accessor(name);
-    return a && a->set(*this, value);
+    if (!a) return false;
+    const Read r = a->set(*this, value);
+    return r == Read::Taken || r == Read::Clamped;
 }
 
 void Game::_apply_phone_start_values() {
@@ -170,9 +188,24 @@ void Game::load_settings() {
     }
     for (const Accessor& a : accessors()) {
         if (!cfg.has_key(a.info.section, a.info.name)) continue;
-        if (!a.set(*this, cfg.get(a.info.section, a.info.name)))
+        const Variant stored = cfg.get(a.info.section, a.info.name);
+        switch (a.set(*this, stored)) {
+        case Read::Taken:
+            break;
+        case Read::Clamped:
+            engine::log_warn("settings: '{}' = {} is outside {} to {}; using {}", a.info.name,
+                             stored.to_debug_string(), a.check.lo, a.check.hi,
+                             a.get(*this).to_debug_string());
+            break;
+        case Read::WrongKind:
             engine::log_warn("settings: '{}' has a value of the wrong kind; keeping {}", a.info.name,
                              a.get(*this).to_debug_string());
+            break;
+        case Read::NotAChoice:
+            engine::log_warn("settings: '{}' = {} is not one of its choices; keeping {}", a.info.name,
+                             stored.to_debug_string(), a.get(*this).to_debug_string());
+            break;
+        }
     }
     if (const engine::Dictionary* map = cfg.get("bindings", "map").as_dict()) {
         for (const auto& [action, record] : *map)

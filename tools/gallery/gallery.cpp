@@ -234,8 +234,8 @@ void build(Gallery& g, const GalleryLook& look) {
     label(text, "简体中文：快速的棕色狐狸跳过了懒狗。");
     label(text, "日本語：いろはにほへと ちりぬるを。");
     label(text, "한국어: 다람쥐 헌 쳇바퀴에 타고파.");
-    label(text,
-          "Symbols: \u2605 \u00B7 \u00D7 \u2039 \u203A \u25B8 \u2715 \U0001F512 (the lock has no font: box)");
+    label(text, "Symbols: \u2605 \u00B7 \u00D7 \u2039 \u203A \u25B8 \u2715 \U0001F512 (the lock from the "
+                "symbol face)");
     auto* outlined = label(text, "Outline and shadow  3 \u00D7 KILL STREAK");
     outlined->add_theme_font_size_override("font_size", 26);
     outlined->add_theme_constant_override("outline_size", 6);
@@ -412,11 +412,13 @@ int main(int argc, char** argv) {
     if (!renderer) return 1;
     renderer->set_window_size(ctx->drawable_size());
 
-    // Fallback fonts as the language setting would install them: Chinese, Japanese, Korean.
+    // Fallback fonts as the language setting would install them: Chinese, Japanese, Korean, then
+    // the symbol face.
     if (auto base = default_font()) {
         std::vector<std::shared_ptr<FontFace>> fb;
         for (CjkFace f : {CjkFace::SimplifiedChinese, CjkFace::Japanese, CjkFace::Korean})
             if (auto face = load_system_cjk_face(f)) fb.push_back(face);
+        if (auto symbols = load_symbol_face()) fb.push_back(symbols);
         base->set_fallbacks(fb);
     }
     GalleryLook look = make_gallery_theme();

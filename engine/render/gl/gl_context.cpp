@@ -3,17 +3,60 @@
 #include "engine/core/log.h"
 
 #include <SDL.h>
+#include <cstdlib>
 #include <epoxy/gl.h>
+#include <string_view>
 
 namespace engine {
+
+namespace {
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// SDL falls back to these when no display answers: they run, but show nothing.
+bool shows_nothing(const char* driver) {
+    const std::string_view d = driver ? driver : "";
+    return d == "offscreen" || d == "dummy" || d == "evdev";
+}
+
+// Starts SDL's video. A visible window that nobody chose a driver for must reach a real display:
+// without a display server only the console's own driver can show one, and probing the others
+// just prints their complaints.
+bool start_video(bool visible, std::string& why) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) return true;
+    const bool no_server = !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY");
+    if (visible && !env_set("SDL_VIDEODRIVER") && no_server) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (!up) why = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return up;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::unique_ptr<GlContext> GlContext::create(const GlContextDesc& desc, std::string* error) {
     auto fail = [error](std::string msg) -> std::unique_ptr<GlContext> {
         if (error) *error = std::move(msg);
         return nullptr;
     };
-    if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(std::string("SDL video: ") + SDL_GetError());
+    std::string why;
+    if (!start_video(desc.visible, why)) return fail(why);
+    if (desc.visible && !env_set("SDL_VIDEODRIVER") && shows_nothing(SDL_GetCurrentVideoDriver())) {
+        why = std::string("no display to show a window on (only SDL's ") + SDL_GetCurrentVideoDriver() +
+              " driver started)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(why);
+    }
 
     SDL_GL_ResetAttributes();
     if (desc.profile == GlProfile::Mobile) {

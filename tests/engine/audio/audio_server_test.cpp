@@ -3,8 +3,11 @@
 #include "engine/core/log.h"
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace engine;
 using namespace audio_test;
@@ -264,4 +267,31 @@ TEST(AudioServerDevices, SdlDeviceOpensOrFallsBackAndTalksToItsCallbackThread) {
         EXPECT_TRUE(wait_until(server, [&] { return server.busy_voice_count() == 0; }));
     }
     set_log_sink({});
+}
+
+TEST(AudioServerDevices, AMissingSoundCardCostsOneLineOnTheTerminal) {
+    // Everything written to stderr while the device opens, the sound libraries' own output too.
+    char path[] = "/tmp/orvel_audio_stderr_XXXXXX";
+    const int file = ::mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file, 2);
+    {
+        AudioServer server({.device = AudioDeviceKind::Sdl, .buffer_frames = 256});
+        EXPECT_NE(server.device_kind(), AudioDeviceKind::Offline);
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ::unlink(path);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    // With a sound card nothing is written; without one, the warning that says so.
+    EXPECT_LE(lines.size(), 1u) << all;
+    EXPECT_EQ(all.find("ALSA lib"), std::string::npos) << all;
 }

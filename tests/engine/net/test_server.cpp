@@ -163,7 +163,21 @@ template <class Ws> void WsTestServer::Impl::serve(Ws& ws, size_t index) {
             ws.close(reason, ec);
             return;
         }
-        if (!m.binary && text.rfind("send ", 0) == 0) {
+        if (!m.binary && text.rfind("fragments ", 0) == 0) {
+            // One text message in as many frames as there are comma-separated hex runs.
+            std::vector<std::string> parts(1);
+            for (size_t i = 10; i < text.size(); ++i) {
+                if (text[i] == ',') {
+                    parts.emplace_back();
+                } else if (i + 1 < text.size()) {
+                    parts.back() += char(std::stoi(text.substr(i, 2), nullptr, 16));
+                    ++i;
+                }
+            }
+            ws.text(true);
+            for (size_t i = 0; i < parts.size() && !ec; ++i)
+                ws.write_some(i + 1 == parts.size(), asio::buffer(parts[i]), ec);
+        } else if (!m.binary && text.rfind("send ", 0) == 0) {
             std::string payload(std::stoul(text.substr(5)), '\0');
             for (size_t i = 0; i < payload.size(); ++i) payload[i] = char(i % 251);
             ws.binary(true);

@@ -4,6 +4,8 @@
 // message is echoed back with its type, except these text commands:
 //   "close <code> <reason>"  close with that code and reason
 //   "send <n>"               send a binary message of n bytes (byte i holds i % 251)
+//   "fragments <hex>,<hex>"  send one text message, a frame per comma-separated run of hex bytes
+//                            (the runs may be empty); its bytes need not be UTF-8
 //   "drop"                   close the TCP connection without a closing handshake
 //   "mute"                   stop reading: close frames from the client go unanswered
 // Everything the server saw of each connection is recorded for the test to inspect.

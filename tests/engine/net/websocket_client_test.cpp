@@ -194,6 +194,53 @@ TEST(WebSocketClient, ServerCloseGivesItsCodeAndReasonAndKeepsEarlierMessages) {
     EXPECT_FALSE(c.client.send_text("gone"));
 }
 
+TEST(WebSocketClient, TextThatIsNotUtf8FailsTheConnectionUndelivered) {
+    struct Case {
+        const char* what;
+        const char* command;
+        const char* delivered; // nullptr: the connection fails with 1007
+    };
+    const Case cases[] = {
+        {"a sequence cut by the last, empty frame", "fragments e4,", nullptr},
+        {"a sequence cut by a frame boundary and never finished", "fragments 68e4,41", nullptr},
+        {"one frame of bad text", "fragments ff", nullptr},
+        {"a sequence split across frames and finished", "fragments 68c3,a9", "h\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connected conn;
+        ASSERT_TRUE(conn.client.send_text(c.command));
+        if (c.delivered) {
+            ASSERT_TRUE(pump(conn.client, [&] { return conn.client.has_message(); }));
+            EXPECT_EQ(conn.client.pop_message()->data, c.delivered);
+            EXPECT_EQ(conn.client.state(), WebSocketState::Open);
+            continue;
+        }
+        ASSERT_TRUE(pump_until_state(conn.client, WebSocketState::Closed));
+        EXPECT_EQ(conn.client.close_code(), WebSocketClient::CLOSE_BAD_DATA);
+        EXPECT_FALSE(conn.client.error_text().empty());
+        EXPECT_FALSE(conn.client.has_message()) << "the bad text is never handed on";
+        ASSERT_TRUE(conn.wait_server_end());
+        EXPECT_EQ(conn.seen().client_close_code, WebSocketClient::CLOSE_BAD_DATA);
+    }
+}
+
+TEST(WebSocketClient, ACloseCodeNoEndpointMaySendIsAProtocolError) {
+    for (int code : {5000, 65535, 999}) {
+        SCOPED_TRACE(code);
+        Connected c;
+        ASSERT_TRUE(c.client.send_text("close " + std::to_string(code) + " odd"));
+        ASSERT_TRUE(pump_until_state(c.client, WebSocketState::Closed));
+        EXPECT_EQ(c.client.close_code(), WebSocketClient::CLOSE_PROTOCOL_ERROR);
+        EXPECT_FALSE(c.client.error_text().empty());
+    }
+    Connected last; // the highest code a peer may send still comes through
+    ASSERT_TRUE(last.client.send_text("close 4999 fine"));
+    ASSERT_TRUE(pump_until_state(last.client, WebSocketState::Closed));
+    EXPECT_EQ(last.client.close_code(), 4999);
+    EXPECT_EQ(last.client.error_text(), "");
+}
+
 TEST(WebSocketClient, LostConnectionEndsAbnormally) {
     Connected c;
     ASSERT_TRUE(c.client.send_text("drop"));

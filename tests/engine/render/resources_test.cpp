@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <string_view>
+#include <vector>
 
 using namespace engine;
 
@@ -68,6 +71,61 @@ TEST(Image, PngRoundTripAndBadInput) {
     EXPECT_EQ(Image::load_from_memory(junk), nullptr);
     EXPECT_EQ(Image::load_png(path + ".missing"), nullptr);
     EXPECT_FALSE(Image().save_png(path + ".empty.png"));
+}
+
+std::vector<uint8_t> encoded(int w, int h, bool jpeg) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 37);
+    std::vector<uint8_t> out;
+    auto sink = [](void* ctx, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (jpeg)
+        stbi_write_jpg_to_func(sink, &out, w, h, 3, px.data(), 90);
+    else
+        stbi_write_png_to_func(sink, &out, w, h, 3, px.data(), w * 3);
+    return out;
+}
+
+std::vector<uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(Image, LoadsPngAndJpegAndRefusesEverythingElse) {
+    const std::vector<uint8_t> png = encoded(16, 8, false), jpeg = encoded(16, 8, true);
+    for (const auto* good : {&png, &jpeg}) {
+        auto img = Image::load_from_memory(*good);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width(), 16);
+        EXPECT_EQ(img->height(), 8);
+    }
+    // An 18-byte TGA header that promises 16384 x 16384 true-colour pixels and carries none.
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2;
+    tga[12] = tga[14] = 0x00;
+    tga[13] = tga[15] = 0x40;
+    tga[16] = 24;
+    std::vector<uint8_t> pnm = bytes_of("P6\n2 2\n255\n");
+    pnm.resize(pnm.size() + 12, 200);
+    const std::vector<uint8_t> wide = encoded(Image::MAX_SIDE + 1, 1, false);
+    const std::vector<uint8_t> tall = encoded(1, Image::MAX_SIDE + 1, true);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty PNM", bytes_of("P6\n4 0\n255\n")},
+        {"a whole PNM", pnm},
+        {"a TGA header without pixels", tga},
+        {"PNG wider than the limit", wide},
+        {"JPEG taller than the limit", tall},
+        {"PNG cut in its pixel data", {png.begin(), png.begin() + long(png.size() / 2)}},
+        {"PNG without its end", {png.begin(), png.end() - 12}},
+        {"JPEG cut in its pixel data", {jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4)}},
+        {"a PNG signature alone", {png.begin(), png.begin() + 8}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Image::load_from_memory(c.bytes), nullptr) << c.what;
 }
 
 TEST(Texture, VersionsAndIdentity) {

@@ -328,6 +328,50 @@ TEST(GltfScene, LoadsNodesMeshesMaterialsAndTexture) {
     expect_vec3(box.size, {1, 2, 2});
 }
 
+TEST(GltfScene, StripsAndFansBecomeTriangleLists) {
+    // The fixture's quad (corners 0..3 counter-clockwise from (-1, -1), facing +z) drawn as a
+    // strip or a fan, with indices and without.
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<uint16_t> indices; // empty: the vertices in order
+        std::vector<uint32_t> want;
+        bool faces_front; // every triangle winds counter-clockwise seen from +z
+    };
+    const Case cases[] = {
+        {"indexed strip", TINYGLTF_MODE_TRIANGLE_STRIP, {0, 1, 3, 2}, {0, 1, 3, 3, 1, 2}, true},
+        {"strip in vertex order", TINYGLTF_MODE_TRIANGLE_STRIP, {}, {0, 1, 2, 2, 1, 3}, false},
+        {"indexed fan", TINYGLTF_MODE_TRIANGLE_FAN, {0, 1, 2, 3}, {1, 2, 0, 2, 3, 0}, true},
+        {"fan in vertex order", TINYGLTF_MODE_TRIANGLE_FAN, {}, {1, 2, 0, 2, 3, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        tinygltf::Primitive& p = f.m.meshes[0].primitives[0];
+        p.mode = c.mode;
+        p.indices = c.indices.empty() ? -1
+                                      : add_accessor(f.m, c.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                                     TINYGLTF_TYPE_SCALAR, c.indices.size());
+        LogCapture log;
+        auto scene = load(f.encode());
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(log.warnings.empty()) << log.warnings.front();
+        auto root = scene->instantiate();
+        const auto& mesh = dynamic_cast<MeshInstance3D*>(root->child(0))->mesh();
+        ASSERT_EQ(mesh->surface_count(), 2u);
+        const SurfaceArrays& a = mesh->surface_arrays(0);
+        EXPECT_EQ(a.indices, c.want);
+        EXPECT_EQ(a.positions.size(), 4u);
+        for (size_t t = 0; t + 2 < a.indices.size(); t += 3) {
+            const glm::vec3 n = glm::cross(a.positions[a.indices[t + 1]] - a.positions[a.indices[t]],
+                                           a.positions[a.indices[t + 2]] - a.positions[a.indices[t]]);
+            if (c.faces_front) {
+                EXPECT_GT(n.z, 0.0f) << "triangle " << t / 3;
+            }
+        }
+    }
+}
+
 TEST(GltfScene, MatrixAndTrsGiveTheSamePlacement) {
     // The same placement written both ways: translation (1, 2, 3), a quarter turn about x, scale 3.
     Fixture trs;
@@ -446,6 +490,19 @@ TEST(GltfScene, RefusesBrokenAndHostileFiles) {
              f.m.nodes[0].extras = v;
          },
          "nested too deeply"},
+        {"points", [](Fixture& f) { f.m.meshes[0].primitives[0].mode = TINYGLTF_MODE_POINTS; }, "points"},
+        {"lines", [](Fixture& f) { f.m.meshes[0].primitives[1].mode = TINYGLTF_MODE_LINE; }, "lines"},
+        {"line strip", [](Fixture& f) { f.m.meshes[0].primitives[0].mode = TINYGLTF_MODE_LINE_STRIP; },
+         "cannot be drawn"},
+        {"unknown mode", [](Fixture& f) { f.m.meshes[0].primitives[0].mode = 9; }, "mode 9"},
+        {"glTF 1", [](Fixture& f) { f.m.asset.version = "1.0"; }, "version '1.0' is not 2.x"},
+        {"glTF 3", [](Fixture& f) { f.m.asset.version = "3.0"; }, "not 2.x"},
+        {"a required extension",
+         [](Fixture& f) {
+             f.m.extensionsUsed = {"KHR_draco_mesh_compression"};
+             f.m.extensionsRequired = {"KHR_draco_mesh_compression"};
+         },
+         "KHR_draco_mesh_compression"},
         {"image larger than the limit",
          [](Fixture& f) {
              const auto big = png(GltfLimits::MAX_IMAGE_SIDE + 1, 1,

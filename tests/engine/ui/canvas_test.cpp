@@ -1,3 +1,4 @@
+#include "engine/core/log.h"
 #include "engine/render/shader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_layer.h"
@@ -248,6 +249,48 @@ TEST(SvgTest, RasterisesToStraightRgba) {
     EXPECT_FALSE(rasterize_svg_data({reinterpret_cast<const uint8_t*>(broken), 4}));
     EXPECT_FALSE(rasterize_svg_data(bytes, {100000, 10}));
     EXPECT_FALSE(rasterize_svg_file("/nonexistent/icon.svg"));
+
+    // Without a width and height the view box gives the size.
+    const char* boxed = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 12 6'/>";
+    auto from_box = rasterize_svg_data({reinterpret_cast<const uint8_t*>(boxed), strlen(boxed)});
+    ASSERT_TRUE(from_box);
+    EXPECT_EQ(from_box->width(), 12);
+    EXPECT_EQ(from_box->height(), 6);
+}
+
+TEST(SvgTest, TheFilesOwnSizeIsCheckedBeforeItBecomesPixels) {
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* logged; // part of the warning; empty when the file loads
+    };
+    const Case cases[] = {
+        {"3e9", "10", "3e+09 x 10"}, // past the range of int
+        {"10", "-3e9", "unusable size"},
+        {"4097", "1", "4097 x 1"},
+        {"0", "5", "unusable size"},
+        {"4096", "2", ""},
+        {"0.5", "0.5", ""}, // rounded up to one pixel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + c.width +
+                                "\" height=\"" + c.height + "\"/>";
+        std::vector<std::string> warnings;
+        set_log_sink([&](LogLevel level, std::string_view text) {
+            if (level >= LogLevel::Warn) warnings.emplace_back(text);
+        });
+        auto img = rasterize_svg_data({reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
+        set_log_sink({});
+        if (*c.logged) {
+            EXPECT_FALSE(img);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(img);
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
 }
 
 } // namespace

@@ -71,6 +71,19 @@ TEST(TextTest, RunsFollowTheFirstFaceOfTheChainThatHasEachCharacter) {
     font->set_fallbacks({});
 }
 
+TEST(TextTest, TheSymbolFaceClosesTheChainWithEveryInterfaceSymbol) {
+    auto symbols = load_symbol_face();
+    ASSERT_NE(symbols, nullptr) << "Symbola (fonts-symbola) is part of the setup";
+    auto font = fresh_default();
+    font->set_fallbacks({load_system_cjk_face(CjkFace::Japanese), symbols});
+    // Star, middle dot, times, single guillemets, small triangle, cross, and the lobby list's lock.
+    auto s = font->shape("\u2605\u00B7\u00D7\u2039\u203A\u25B8\u2715\U0001F512", 16);
+    ASSERT_EQ(s->glyphs.size(), 8u);
+    for (const ShapedGlyph& g : s->glyphs) EXPECT_FALSE(g.missing) << "cluster " << g.cluster;
+    EXPECT_EQ(s->glyphs.back().face, font->chain_size() - 1) << "the lock comes from the symbol face";
+    font->set_fallbacks({});
+}
+
 TEST(TextTest, VariationsAddSpacingAndSeeFallbacksSetLater) {
     auto base = fresh_default();
     auto plain = base->shape("ABC", 20);

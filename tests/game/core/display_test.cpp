@@ -138,6 +138,18 @@ TEST(Display, ViewScaleIsTheRenderScaleWithinTheViewsRange) {
     }
 }
 
+TEST(Display, UnlimitedLiftsTheVsyncWait) {
+    FakeDevice d;
+    auto g = make_game(d);
+    // "Unlimited" also lifts the wait for the display that v-sync asks of the main loop.
+    for (auto [limit, unlimited] : {std::pair{-1, true}, {0, false}, {60, false}}) {
+        g->fps_limit = limit;
+        g->apply_settings();
+        EXPECT_EQ(d.pushes.back().unlimited, unlimited) << limit;
+        EXPECT_TRUE(d.pushes.back().vsync) << limit;
+    }
+}
+
 TEST(Display, PresetsAndGlobalKeys) {
     TempDir tmp;
     FakeDevice d;

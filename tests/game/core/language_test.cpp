@@ -1,6 +1,9 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/text/format.h"
+#include "engine/ui/default_fonts.h"
+#include "engine/ui/font.h"
+#include "game/core/game_platform.h"
 #include "tests/game/core/fake_platform.h"
 #include "tests/game/test_catalogue.h"
 
@@ -258,4 +261,18 @@ TEST(ShippedCatalogues, EveryLanguageReadsCleanlyAndFillsItsTemplates) {
             EXPECT_TRUE(ok) << t.tr(tmpl);
         }
     }
+}
+
+TEST(GameFonts, TheGamesFallbackChainDrawsTheInterfaceSymbols) {
+    // The program's own platform, as the language setting installs its fonts.
+    auto platform = make_engine_platform();
+    const std::vector<std::string> loaded = platform->set_fallback_fonts(Game::CJK_FONTS);
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_NE(loaded.back().find("Symbola"), std::string::npos) << "the symbol face closes the chain";
+    auto font = engine::default_font();
+    ASSERT_NE(font, nullptr);
+    // The interface's symbols, the lobby list's lock among them: glyphs, not boxes.
+    auto s = font->shape("\u2605 \u00B7 \u00D7 \u2039 \u203A \u25B8 \u2715 \U0001F512", 18);
+    for (const engine::ShapedGlyph& g : s->glyphs) EXPECT_FALSE(g.missing) << "cluster " << g.cluster;
+    font->set_fallbacks({});
 }

@@ -3,6 +3,7 @@
 #include "engine/io/file_io.h"
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
@@ -106,6 +107,94 @@ TEST_F(SettingsTest, DamagedAndOutOfRangeFilesLoadWhatTheyCan) {
     EXPECT_EQ(g->ch_size, 7.0);
     g->save_settings();
     EXPECT_EQ(read_file().find("mystery"), std::string::npos); // unknown keys vanish on save
+}
+
+TEST_F(SettingsTest, NumbersOutsideWhatTheirControlsOfferAreClampedOnLoad) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        double want;
+    };
+    const Case cases[] = {
+        {"input", "sensitivity", "0.0", 0.1},
+        {"input", "ads_sensitivity", "9.0", 1.5},
+        {"video", "fov", "1e9", 120},
+        {"video", "pixel_size", "1000000000000", 6},
+        {"video", "brightness", "10.0", 1.5},
+        {"video", "contrast", "0.0", 0.5},
+        {"video", "saturation", "-1.0", 0.0},
+        {"graphics", "render_scale", "0.1", 0.4},
+        {"graphics", "draw_distance", "1e6", 500},
+        {"touch", "touch_scale", "100.0", 2.5},
+        {"touch", "touch_opacity", "0.0", 0.2},
+        {"touch", "touch_look", "50.0", 3.0},
+        {"touch", "gyro_sensitivity", "-2.0", 0.2},
+        {"crosshair", "ch_size", "1000.0", 24},
+        {"crosshair", "ch_thickness", "0.0", 1},
+        {"crosshair", "ch_gap", "-5.0", 0},
+        {"crosshair", "ch_opacity", "0.0", 0.2},
+        {"crosshair", "hit_marker_size", "9.0", 2.0},
+        {"crosshair", "ch_dot_size", "99.0", 8},
+        {"crosshair", "ch_outline_size", "9.0", 3},
+        {"crosshair", "ch_spread_scale", "0.0", 0.25},
+        {"aim", "ads_zoom", "0.1", 0.5},
+        {"aim", "ads_speed", "10.0", 2.0},
+        {"view", "head_bob", "5.0", 2.0},
+        {"view", "weapon_bob", "-1.0", 0.0},
+        {"view", "weapon_sway", "3.0", 2.0},
+        {"view", "camera_shake", "9.0", 1.5},
+    };
+    std::string file;
+    for (const Case& c : cases)
+        file += std::string("[") + c.section + "]\n" + c.key + " = " + c.stored + "\n";
+    write_file(file + "[online]\nnet_name = \"Ana\"\n");
+    std::vector<std::string> warnings;
+    engine::set_log_sink([&](engine::LogLevel, std::string_view t) { warnings.emplace_back(t); });
+    auto g = make_game(dev);
+    g->load_settings();
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(g->get_setting(c.key).as_real(), c.want) << c.key;
+    EXPECT_EQ(g->net_name, "Ana") << "the rest of the file is kept";
+    EXPECT_EQ(warnings.size(), std::size(cases)) << "one line per clamped setting";
+    g->save_settings();
+    engine::ConfigFile back;
+    ASSERT_EQ(back.load(dev.dir + "/settings.cfg"), engine::FileStatus::Ok);
+    EXPECT_EQ(back.get("video", "fov").as_real(), 120.0) << "written back within range";
+}
+
+TEST_F(SettingsTest, EveryPresetValueSurvivesASaveAndALoad) {
+    for (bool phone : {false, true}) {
+        dev.mobile = phone;
+        for (int q : {Quality::LOW, Quality::MEDIUM, Quality::HIGH}) {
+            auto g = make_game(dev);
+            g->load_settings(); // the stamps of a current file
+            g->apply_preset(q);
+            g->save_settings();
+            auto again = make_game(dev);
+            again->load_settings();
+            for (const SettingInfo& s : Game::saved())
+                EXPECT_EQ(again->get_setting(s.name), g->get_setting(s.name))
+                    << phone << " " << q << " " << s.name;
+        }
+    }
+}
+
+TEST_F(SettingsTest, AValueOutsideTheChoicesIsReportedAsSuch) {
+    write_file("[video]\nui_scale = -5.0\nfps_limit = 45\npixel_size = \"big\"\n");
+    std::vector<std::string> warnings;
+    engine::set_log_sink([&](engine::LogLevel, std::string_view t) { warnings.emplace_back(t); });
+    auto g = make_game(dev);
+    g->load_settings();
+    EXPECT_EQ(g->ui_scale, 0.0);
+    EXPECT_EQ(g->fps_limit, 0);
+    ASSERT_EQ(warnings.size(), 3u);
+    auto said = [&](std::string_view part) {
+        return std::any_of(warnings.begin(), warnings.end(),
+                           [&](const std::string& w) { return w.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said("'ui_scale' = -5 is not one of its choices; keeping 0"));
+    EXPECT_TRUE(said("'fps_limit' = 45 is not one of its choices; keeping 0"));
+    EXPECT_TRUE(said("'pixel_size' has a value of the wrong kind; keeping 3"));
 }
 
 TEST_F(SettingsTest, Migrations) {
