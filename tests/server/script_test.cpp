@@ -6,10 +6,12 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,19 @@ TEST(ServerScript, BadScriptsSayWhereAndWhat) {
     const auto example = load_script(EXAMPLE, error);
     ASSERT_TRUE(example) << error;
     EXPECT_EQ(example->entries.size(), 7u);
+
+    // The README shows the example whole; it must be the one that is tested.
+    std::ifstream readme(std::string(ORVEL_SOURCE_DIR) + "/README.md");
+    std::stringstream all;
+    all << readme.rdbuf();
+    const std::string text = all.str();
+    const size_t from = text.find("```json\n[");
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = text.find("```", from + 7);
+    std::ifstream file(EXAMPLE);
+    std::stringstream committed;
+    committed << file.rdbuf();
+    EXPECT_EQ(Json::parse(text.substr(from + 8, to - from - 8)), Json::parse(committed.str()));
 }
 
 TEST(ServerScript, SoldiersFollowTheirPaths) {

@@ -34,6 +34,15 @@ Json masked(const Json& j) {
     return out;
 }
 
+// At most n bytes of outside text, with control characters shown as '?', so a trace line can
+// never drive the terminal it is printed on.
+std::string printable(std::string_view s, size_t n) {
+    std::string out(s.substr(0, n));
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    return out;
+}
+
 std::string trace_text(const Json& j) {
     std::string s = engine::json_dump(masked(j));
     if (s.size() > 300) s = s.substr(0, 300) + "...";
@@ -161,7 +170,7 @@ void TestServer::handle_message(Peer& p, WsFrame frame) {
     trace("<", p.index,
           m.binary             ? "(binary " + std::to_string(m.raw.size()) + " bytes)"
           : m.json.is_object() ? trace_text(m.json)
-                               : "(not a JSON object) " + m.raw.substr(0, 80));
+                               : "(not a JSON object) " + printable(m.raw, 80));
     const std::string type = m.type;
     _messages.push_back(std::move(m));
     if (!type.empty()) react(p, type, _messages.back().json, nullptr);
@@ -245,7 +254,7 @@ bool TestServer::send(const Json& m, Peer* peer) {
 bool TestServer::send_text(std::string_view raw, Peer* peer) {
     Peer* p = target(peer);
     if (!p || !_ws->send(size_t(p->index), {false, std::string(raw)})) return false;
-    trace(">", p->index, "(raw text) " + std::string(raw.substr(0, 80)));
+    trace(">", p->index, "(raw text) " + printable(raw, 80));
     _sent.push_back({.peer = p->index,
                      .poll = _polls,
                      .at_ms = now_ms(),
@@ -313,7 +322,7 @@ bool TestServer::send_snapshot(uint32_t server_ms, std::span<const SoldierState>
 void TestServer::close(int code, std::string_view reason, Peer* peer) {
     Peer* p = target(peer);
     if (!p) return;
-    trace(">", p->index, "(close " + std::to_string(code) + " " + std::string(reason) + ")");
+    trace(">", p->index, "(close " + std::to_string(code) + " " + printable(reason, 123) + ")");
     _ws->close(size_t(p->index), code, reason);
     sync_links();
 }

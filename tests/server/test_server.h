@@ -49,7 +49,8 @@ namespace test_server {
 
 class TestServer;
 
-// A clock a test steps by hand: share its source() with the server (and the client).
+// A clock a test steps by hand: share its source() with the server (and the client). It must
+// outlive everything that reads its source.
 class FakeClock {
 public:
     explicit FakeClock(double start_ms = 1000.0) : _now(start_ms) {}

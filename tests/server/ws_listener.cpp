@@ -39,6 +39,12 @@ TlsIdentity make_tls_identity(const std::string& alt_names) {
     return {leaf.cert_pem, leaf.key_pem, ca.cert_pem};
 }
 
+uint16_t closed_tcp_port() {
+    asio::io_context ioc;
+    tcp::acceptor acceptor(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port(); // released when the acceptor goes
+}
+
 // ---------------------------------------------------------------------------------------------
 // One link
 

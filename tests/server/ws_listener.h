@@ -31,6 +31,10 @@ struct TlsIdentity {
 // OpenSSL at run time (nothing of it is ever written to the repository).
 TlsIdentity make_tls_identity(const std::string& alt_names = "DNS:localhost,IP:127.0.0.1");
 
+// A loopback TCP port with nothing listening on it (bound once, then released), for a client's
+// "cannot reach the server" tests.
+uint16_t closed_tcp_port();
+
 // What the server does once it has read the upgrade request.
 enum class Handshake {
     Upgrade,            // answers 101 and opens the WebSocket

@@ -153,6 +153,14 @@ TEST(ServerWs, RefusedUpgrades) {
     }
 }
 
+TEST(ServerWs, NothingAnswersOnAClosedPort) {
+    TestServer server; // only to pump something
+    RawClient client(server);
+    EXPECT_FALSE(client.connect("ws://127.0.0.1:" + std::to_string(closed_tcp_port())));
+    EXPECT_EQ(client.ws.state(), WebSocketState::Closed);
+    EXPECT_EQ(server.peer_count(), 0u);
+}
+
 TEST(ServerWs, ClosesResetsAndTheClientsClose) {
     struct Case {
         const char* name;
