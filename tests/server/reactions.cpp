@@ -382,6 +382,10 @@ void offer_match(TestServer& server, Peer& peer, std::string_view queue, int tot
                 &peer);
 }
 
+void drop_player(TestServer& server, int64_t player_id) {
+    if (Lobby* l = server.state().lobby_of(player_id)) remove_member(server, *l, player_id);
+}
+
 void start_match(TestServer& server, Lobby& lobby) {
     std::string map = json_get_string(lobby.rules, "map", "yard");
     if (map.empty() || map == "random") map = "yard";

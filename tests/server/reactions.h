@@ -33,5 +33,8 @@ void offer_match(TestServer& server, Peer& peer, std::string_view queue, int tot
                  double accept_in = 15.0);
 // Sends "match_start" with the lobby's rules to every member with a connection.
 void start_match(TestServer& server, Lobby& lobby);
+// Takes a player out of its lobby and tells the members who stay (the server does this when a
+// connection ends).
+void drop_player(TestServer& server, int64_t player_id);
 
 } // namespace test_server::reactions

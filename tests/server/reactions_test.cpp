@@ -148,6 +148,20 @@ TEST(ServerReactions, TwoPlayersShareALobby) {
     const auto left = guest.next("left");
     ASSERT_TRUE(left);
     EXPECT_EQ((*left)["reason"], "Kicked by the host");
+
+    // A player whose connection ends leaves the lobby too.
+    RawClient third(server);
+    ASSERT_TRUE(third.sign_in(hello_msg("Third", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee")));
+    EXPECT_EQ(ask(third, {{"t", "join_code"}, {"code", code}, {"password", ""}}, 2).types,
+              (Types{"joined", "lobby"}));
+    third.ws.close();
+    ASSERT_TRUE(third.pump([&] { return third.ws.state() == engine::WebSocketState::Closed; }));
+    std::optional<Json> after; // the lobby with the third player may still be on its way first
+    do {
+        after = host.next("lobby");
+    } while (after && (*after)["players"].size() == 2);
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)["players"].size(), 1u);
 }
 
 TEST(ServerReactions, MatchmakingAndTheOffer) {

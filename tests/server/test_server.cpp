@@ -2,6 +2,7 @@
 #include "tests/server/test_server.h"
 
 #include "engine/io/json_util.h"
+#include "tests/server/reactions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +145,7 @@ void TestServer::poll() {
     if (_udp) {
         for (UdpDatagram& d : _udp->receive()) handle_datagram(std::move(d));
     }
+    handle_ends();
     run_timers();
     _ws->poll();
     sync_links();
@@ -156,6 +158,17 @@ void TestServer::sync_links() {
         _peers.push_back(std::move(p));
     }
     for (size_t i = 0; i < _peers.size(); ++i) _peers[i]->link = _ws->info(i);
+}
+
+void TestServer::handle_ends() {
+    // A player whose connection ended leaves its lobby, as on a real server; after its last
+    // messages were handled.
+    _ended_seen.resize(_peers.size(), false);
+    for (size_t i = 0; i < _peers.size(); ++i) {
+        if (_ended_seen[i] || !_peers[i]->link.ended) continue;
+        _ended_seen[i] = true;
+        if (_peers[i]->welcomed) reactions::drop_player(*this, _peers[i]->player_id);
+    }
 }
 
 void TestServer::handle_message(Peer& p, WsFrame frame) {
@@ -467,8 +480,8 @@ Json TestServer::welcome_for(Peer& peer, const Json& hello) {
     peer.udp_sent.clear();
     _sessions.emplace_back(peer.index, peer.udp);
 
+    if (!peer.welcomed) peer.player_id = _state.next_player_id++; // a second hello keeps the id
     peer.welcomed = true;
-    peer.player_id = _state.next_player_id++;
     peer.name = engine::json_get_string(hello, "name");
     peer.token = engine::json_get_string(hello, "token");
     peer.loadout = engine::json_get_string(hello, "loadout");

@@ -264,6 +264,7 @@ private:
 
     Peer* target(Peer* peer);
     void sync_links();
+    void handle_ends();
     void handle_message(Peer& p, WsFrame frame);
     void handle_datagram(UdpDatagram d);
     void react(Peer& p, std::string_view type, const Json& msg, const ClientInput* input);
@@ -282,6 +283,7 @@ private:
     std::vector<std::pair<int, SessionKeys>> _sessions; // every session handed out, in order
     bool _answer_keepalives = true;
     bool _udp_silent = false;
+    std::vector<bool> _ended_seen; // peers whose end was handled
     std::vector<Timer> _timers;
     TimerId _next_timer = 1;
     uint64_t _polls = 0;

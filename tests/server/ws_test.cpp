@@ -69,6 +69,7 @@ TEST(ServerWs, WelcomesGiveFreshSessions) {
     const auto again = a.next("welcome");
     ASSERT_TRUE(again);
     EXPECT_NE((*again)["udp"]["session"], (*wa)["udp"]["session"]);
+    EXPECT_EQ((*again)["id"], 7) << "the same player";
     EXPECT_EQ(server.peer(0).old_sessions.size(), 1u);
 }
 
