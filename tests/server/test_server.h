@@ -17,8 +17,9 @@
 //
 // Order inside one poll(): the WebSocket layer runs, then each connection's new messages are
 // handled (connections in order, messages in arrival order), then every waiting datagram, then
-// every timer that is due (in order of time, then of creation), then the WebSocket layer again so
-// that what was sent goes out. Nothing happens between polls and nothing blocks, so a test that
+// the connections that ended (their players leave their lobbies), then every timer that is due
+// (in order of time, then of creation), then the WebSocket layer again so that what was sent
+// goes out. Nothing happens between polls and nothing blocks, so a test that
 // polls the client and the server in turn on one thread sees the same order on every run.
 //
 // Glossary:
@@ -66,7 +67,7 @@ private:
 };
 
 struct ServerOptions {
-    const TlsIdentity* tls = nullptr;   // wss:// with this certificate; ws:// when null
+    const TlsIdentity* tls = nullptr;   // wss:// with this certificate (read at construction)
     std::function<double()> clock = {}; // server time in ms; the monotonic clock when empty
     uint16_t ws_port = 0;               // 0: an ephemeral port
     uint16_t udp_port = 0;              // 0: an ephemeral port
@@ -229,6 +230,8 @@ public:
     void cancel(TimerId id);
 
     // --- records ------------------------------------------------------------------------------
+    // References and pointers into messages() and datagrams() stay valid until the next poll()
+    // or clear_records(), those into sent() until the next send; copy what must outlive them.
     const std::vector<ClientMessage>& messages() const { return _messages; }
     // The messages of a type (of one peer when given), in arrival order.
     std::vector<const ClientMessage*> messages_of(std::string_view type, const Peer* peer = nullptr) const;
