@@ -11,7 +11,7 @@
 namespace test_server {
 namespace {
 
-// The vector of the client's datagram tests (tests/game/net_udp): session key 00 01 .. 2f, IV
+// The vector of the client's datagram tests (tests/game/online): session key 00 01 .. 2f, IV
 // a0 .. af, session 0x12345678, counter 0x0102030405060708, body "hello"; computed outside this
 // code base with Python's cryptography package.
 constexpr std::string_view HELLO_VECTOR =
