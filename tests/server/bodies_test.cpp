@@ -16,7 +16,11 @@ TEST(ServerBodies, DecodesTheClientsCommands) {
     const double PI = std::numbers::pi;
     const InputCommand sent[3] = {
         {.seq = 41, .dt = 1.0 / 64, .axis_x = 1.0, .axis_y = -1.0, .yaw = 3.5, .pitch = -0.5},
-        {.seq = 42, .dt = 0.1, .axis_x = -0.5, .yaw = PI, .buttons = NetUdp::BTN_JUMP | NetUdp::BTN_FIRE},
+        {.seq = 42,
+         .dt = 0.1,
+         .axis_x = -0.5,
+         .yaw = PI,
+         .buttons = InputCommand::BTN_JUMP | InputCommand::BTN_FIRE},
         {.seq = 43, .weapon = 300, .flags = 0x142, .epoch = 300, .lean = -1.0},
     };
     const auto in = decode_input(NetUdp::encode_commands(sent));
