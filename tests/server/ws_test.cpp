@@ -282,6 +282,31 @@ TEST(ServerWs, RecordsEveryClientMessage) {
     EXPECT_TRUE(server.messages().empty());
 }
 
+// The executable prints this trace: no token, password or session key may reach it, and nothing a
+// client sends may drive the terminal.
+TEST(ServerWs, TraceMasksSecrets) {
+    std::vector<std::string> lines;
+    TestServer server({.trace = [&](std::string_view l) { lines.emplace_back(l); }});
+    RawClient client(server);
+    const std::string token = "feedfacefeedfacefeedfacefeedface";
+    const auto w = client.sign_in(hello_msg("Tester", token));
+    ASSERT_TRUE(w);
+    client.send({{"t", "create"},
+                 {"name", "Room"},
+                 {"password", "hunter2"},
+                 {"public", true},
+                 {"rules", {{"mode", "tdm"}}}});
+    client.ws.send_text("\x1b[2Jnot json");
+    ASSERT_TRUE(client.pump([&] { return server.messages().size() == 3; }));
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    EXPECT_NE(all.find("hello"), std::string::npos);
+    EXPECT_NE(all.find("welcome"), std::string::npos);
+    for (const std::string& secret : {token, std::string("hunter2"), (*w)["udp"]["key"].get<std::string>()})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos);
+}
+
 TEST(ServerWs, SendsGoToTheNewestOpenPeer) {
     TestServer server;
     RawClient a(server), b(server);
