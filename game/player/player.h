@@ -42,6 +42,7 @@
 #include "game/player/match_link.h"
 #include "game/player/movement_rules.h"
 
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
