@@ -101,7 +101,7 @@ void BM_Slide(benchmark::State& state) {
         s.player->set_global_position(StandInWorld::OPEN + glm::vec3(0, 0, -10));
         s.player->set_velocity({0.0f, 0.0f, -9.0f});
         s.player->sliding = true;
-        s.player->_slide_time = 0.0;
+        s.player->_slide_time = 0.0f;
     };
     rearm();
     run(state, s, rearm);

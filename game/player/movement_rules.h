@@ -11,7 +11,9 @@
 //   - a capsule of CAPSULE_RADIUS standing on the body's origin, its total height (caps
 //     included) STAND_HEIGHT or CROUCH_HEIGHT, centred at half that height;
 //   - the character body's move-and-slide (engine/physics/character_body_3d.h), whose own values
-//     are restated below and checked against the engine at compile time.
+//     are restated below and checked against the engine at compile time;
+//   - 32-bit float arithmetic for velocities, positions and the slide's and the air's timers, delta
+//     included (7813 us is 0.007813f).
 //
 // The step rule: there is no step-up. The capsule's round bottom rides over an edge whenever the
 // contact normal at the edge still counts as a floor: CAPSULE_RADIUS x (1 - cos(FLOOR_MAX_ANGLE +

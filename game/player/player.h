@@ -140,9 +140,9 @@ public:
     bool _crouching = false; // the capsule is (going) low
     bool _crouch_toggled = false, _aim_toggled = false, _sprint_toggled = false;
     bool _sprinting = false;
-    double _slide_time = 0.0;     // age of the current slide
-    double _slide_cooldown = 0.0; // may go below 0
-    double _air_time = 0.0;       // since the body last stood on a floor
+    float _slide_time = 0.0f;     // age of the current slide (float, as every movement number)
+    float _slide_cooldown = 0.0f; // may go below 0
+    float _air_time = 0.0f;       // since the body last stood on a floor
     bool _was_on_floor = true;
     double _step_time = 0.0;                        // metres walked since the last footstep
     double _fire_lock = 0.0;                        // firing is refused while above 0

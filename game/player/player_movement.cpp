@@ -92,9 +92,9 @@ void Player::_step(const Game& g, const StepInput& in, float delta) {
     const bool on_floor = is_on_floor();
 
     _slide_cooldown -= delta;
-    if (!sliding && on_floor && in.crouch_pressed && hspeed >= SLIDE_MIN_START && _slide_cooldown <= 0.0) {
+    if (!sliding && on_floor && in.crouch_pressed && hspeed >= SLIDE_MIN_START && _slide_cooldown <= 0.0f) {
         sliding = true;
-        _slide_time = 0.0;
+        _slide_time = 0.0f;
         hv *= (hspeed + SLIDE_BOOST) / hspeed;
         v.x = hv.x;
         v.z = hv.y;
@@ -121,7 +121,7 @@ void Player::_step(const Game& g, const StepInput& in, float delta) {
     set_velocity(v);
     move_and_slide(delta);
     const bool landed_on_floor = is_on_floor();
-    _air_time = landed_on_floor ? 0.0 : _air_time + delta;
+    _air_time = landed_on_floor ? 0.0f : _air_time + delta;
     if (landed_on_floor && !_was_on_floor && fall_speed < LAND_MIN_FALL) _land(fall_speed);
     _was_on_floor = landed_on_floor;
 

@@ -87,8 +87,9 @@ TEST(PlayerLook, TurningIsRefusedWhereTheRulesSaySo) {
         const float before = yaw(w.player);
         w.player->touch_look({0.1f, 0.0f});
         EXPECT_EQ(yaw(w.player) != before, c.touch_turns);
-        if (c.touch_turns)
+        if (c.touch_turns) {
             EXPECT_NEAR(yaw(w.player) - before, -0.1f, 1e-5f) << "radians, no mouse sensitivity";
+        }
     }
 }
 
