@@ -11,7 +11,6 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/viewport_container.h"
 #include "game/core/game.h"
-#include "game/interface/scaled_view.h"
 #include "game/player/weapon.h"
 
 #include <algorithm>
@@ -108,7 +107,7 @@ void Player::on_ready() {
 void Player::on_exit_tree() {
     if (Game* g = Game::current()) g->settings_changed.disconnect(_settings_conn);
     if (tree()) tree()->root()->size_changed.disconnect(_resize_conn);
-    if (_world_view) viewport()->render_enabled = true;
+    if (engine::Viewport* vp = viewport(); vp && _world_view) vp->render_enabled = true;
 }
 
 // The weapon's strike and throw signals reach the player's swing and throw handlers, which are

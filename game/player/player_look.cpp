@@ -212,7 +212,7 @@ void Player::_build_world_view() {
         if (engine::Camera3D* c = _world_view->camera())
             c->set_physics_interpolation_mode(engine::InterpolationMode::Off);
     }
-    viewport()->render_enabled = false;
+    if (engine::Viewport* vp = viewport()) vp->render_enabled = false;
 }
 
 } // namespace orvel

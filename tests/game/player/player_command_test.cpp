@@ -116,6 +116,7 @@ TEST(PlayerCommand, LengthAxisAndViewAtWirePrecision) {
         w.place(StandInWorld::OPEN);
         w.hold("move_forward", 0.4137f);
         w.hold("move_right", 0.2871f);
+        w.hold("lean_right", 0.5f);
         w.player->set_rotation({0.0f, 0.3f, 0.0f});
         w.player->head->set_rotation({-0.2f, 0.0f, 0.0f});
         w.tick();
@@ -127,6 +128,7 @@ TEST(PlayerCommand, LengthAxisAndViewAtWirePrecision) {
         EXPECT_EQ(float(c.axis_y), float(-53.0 / 127.0)); // 0.4137 x 127 = 52.54
         EXPECT_FLOAT_EQ(float(c.yaw), 0.3f);
         EXPECT_FLOAT_EQ(float(c.pitch), -0.2f);
+        EXPECT_FLOAT_EQ(float(c.lean), 0.5f) << "the player's lean input";
         EXPECT_EQ(w.link->positions[0], w.player->global_position()) << "the position after the move";
     }
 }
