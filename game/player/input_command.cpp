@@ -40,4 +40,24 @@ QuantisedCommand quantise(const InputCommand& c) {
     return q;
 }
 
+InputCommand decoded(const QuantisedCommand& q) {
+    InputCommand c;
+    c.seq = q.seq;
+    c.dt = q.dt_us / 1000000.0;
+    c.axis_x = q.axis_x / 127.0;
+    c.axis_y = q.axis_y / 127.0;
+    c.yaw = q.yaw / 10000.0;
+    c.pitch = q.pitch / 10000.0;
+    c.buttons = q.buttons;
+    c.weapon = q.weapon;
+    c.flags = q.flags;
+    c.epoch = q.epoch;
+    c.lean = q.lean / 127.0;
+    return c;
+}
+
+InputCommand at_wire_precision(const InputCommand& command) {
+    return decoded(quantise(command));
+}
+
 } // namespace orvel

@@ -54,5 +54,10 @@ struct QuantisedCommand {
 };
 
 QuantisedCommand quantise(const InputCommand& command);
+// What the server reads of a command, back in game units. The yaw comes back as carried, so
+// -31416 reads as -3.1416 (just below -pi; quantising that again gives +31416, the same direction).
+InputCommand decoded(const QuantisedCommand& command);
+// decoded(quantise(command)): the command as the server simulates it.
+InputCommand at_wire_precision(const InputCommand& command);
 
 } // namespace orvel

@@ -62,3 +62,27 @@ TEST(InputCommand, QuantisesEachFieldToItsWirePrecision) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.field(orvel::quantise(c.cmd)), c.expected) << c.name;
 }
+
+TEST(InputCommand, DecodedCommandsQuantiseToThemselves) {
+    // What the client simulates (decoded) must go on the wire unchanged when it is sent again.
+    for (int a = -127; a <= 127; ++a) {
+        const QuantisedCommand q{.axis_x = int8_t(a), .axis_y = int8_t(-a), .lean = int8_t(a)};
+        const QuantisedCommand back = orvel::quantise(orvel::decoded(q));
+        EXPECT_EQ(back.axis_x, q.axis_x) << a;
+        EXPECT_EQ(back.axis_y, q.axis_y) << a;
+        EXPECT_EQ(back.lean, q.lean) << a;
+    }
+    for (int yaw = -31415; yaw <= 31415; yaw += 7) {
+        const QuantisedCommand q{.yaw = int16_t(yaw), .pitch = int16_t(yaw / 2)};
+        const QuantisedCommand back = orvel::quantise(orvel::decoded(q));
+        ASSERT_EQ(back.yaw, q.yaw);
+        ASSERT_EQ(back.pitch, q.pitch);
+    }
+    for (uint16_t dt : {uint16_t(1), uint16_t(7813), uint16_t(15625), uint16_t(33333), uint16_t(65535)})
+        EXPECT_EQ(orvel::quantise(orvel::decoded(QuantisedCommand{.dt_us = dt})).dt_us, dt);
+
+    // The step lengths the game runs at: 1/64 s is exact, 1/128 s is carried as 7813 us.
+    EXPECT_EQ(orvel::at_wire_precision({.dt = 1.0 / 64}).dt, 0.015625);
+    EXPECT_EQ(orvel::at_wire_precision({.dt = 1.0 / 128}).dt, 0.007813);
+    EXPECT_DOUBLE_EQ(orvel::at_wire_precision({.axis_x = 0.5}).axis_x, 64.0 / 127.0);
+}

@@ -1,0 +1,191 @@
+// walk: drives the player through the stand-in level by a script and writes screenshots.
+//
+//   walk [--width N] [--height N] [--phone] [--out DIR] SCRIPT
+//
+// The script (walk_script.h) holds keys, moves the mouse, waits whole physics steps and marks the
+// screenshots. --phone runs the phone build's look: the OpenGL ES renderer, the phone's start-up
+// settings, the world through the reduced-resolution view, and the touch controls' look (a mouse
+// move of n pixels turns as a touch drag of n pixels would). Each shot prints the player's state.
+// Needs a display (xvfb-run -a on a machine without one).
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/shape.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitive_meshes.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "game/core/game.h"
+#include "game/look/pixel_tex.h"
+#include "game/player/player.h"
+#include "game/player/weapon.h"
+#include "tools/walk/recording_link.h"
+#include "tools/walk/stand_in_world.h"
+#include "tools/walk/walk_platform.h"
+#include "tools/walk/walk_script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: walk [--width N] [--height N] [--phone] [--out DIR] SCRIPT\n");
+    return 2;
+}
+
+bool parse_size(const char* s, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!end || *end || v < 64 || v > 8192) return false;
+    out = int(v);
+    return true;
+}
+
+// While the weapon has no rig of its own, a plain block on the weapon layer stands in for the gun,
+// so the shots show the weapon view laid over the world.
+void add_stand_in_gun(orvel::Weapon& weapon) {
+    if (weapon.child_count() > 0) return;
+    auto* gun = weapon.add_new<engine::MeshInstance3D>("StandInGun");
+    gun->set_mesh(engine::BoxMesh::create({0.05f, 0.07f, 0.36f}));
+    gun->set_material_override(orvel::PixelTex::material("gun", 64.0, false));
+    gun->set_layers(uint32_t(orvel::Weapon::VIEW_LAYER));
+    gun->set_cast_shadow(false);
+    gun->set_position({0.15f, -0.15f, -0.5f});
+}
+
+void print_state(const std::string& name, const orvel::Player& p, const walk::RecordingLink& link) {
+    const glm::vec3 at = p.global_position(), v = p.velocity();
+    const auto* capsule = p.collider->shape_as<engine::CapsuleShape>();
+    std::printf("%-10s at (%.2f, %.2f, %.2f) velocity (%.2f, %.2f, %.2f) floor %d crouch %d slide %d "
+                "capsule %.2f lean %.2f buttons %d\n",
+                name.c_str(), at.x, at.y, at.z, v.x, v.y, v.z, p.is_on_floor(), p._crouching, p.sliding,
+                capsule ? capsule->height() : 0.0f, p._lean_offset,
+                link.commands.empty() ? 0 : int(link.commands.back().buttons));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int width = 1280, height = 720;
+    bool phone = false;
+    std::string out = ".", script_path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--phone") {
+            phone = true;
+        } else if (a == "--width" && v) {
+            if (!parse_size(argv[++i], width)) return usage();
+        } else if (a == "--height" && v) {
+            if (!parse_size(argv[++i], height)) return usage();
+        } else if (a == "--out" && v) {
+            out = argv[++i];
+        } else if (a.starts_with("--") || !script_path.empty()) {
+            return usage();
+        } else {
+            script_path = a;
+        }
+    }
+    if (script_path.empty()) return usage();
+
+    std::ifstream file(script_path);
+    if (!file) {
+        std::fprintf(stderr, "walk: cannot read %s\n", script_path.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<walk::WalkStep> steps;
+    std::string error;
+    if (!walk::parse_walk_script(text.str(), steps, error)) {
+        std::fprintf(stderr, "walk: %s: %s\n", script_path.c_str(), error.c_str());
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+
+    const engine::GlProfile profile = phone ? engine::GlProfile::Mobile : engine::GlProfile::Desktop;
+    engine::GlContextDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.visible = false;
+    desc.profile = profile;
+    auto context = engine::GlContext::create(desc, &error);
+    if (!context) {
+        std::fprintf(stderr, "walk: no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    auto renderer = engine::Renderer::create_gl(profile);
+    if (!renderer) return 1;
+    renderer->set_window_size({width, height});
+
+    engine::SceneTree tree;
+    tree.root()->set_size({width, height});
+    tree.set_physics_ticks_per_second(64);
+    engine::Input input(tree);
+    engine::Gui* gui = engine::Gui::install(tree);
+    auto game = walk::make_walk_game({.mobile = phone, .mobile_renderer = phone, .window_height = height});
+    game->apply_settings();
+    auto* world =
+        static_cast<walk::StandInWorld*>(tree.set_current_scene(std::make_unique<walk::StandInWorld>()));
+    auto* player = world->add(std::make_unique<orvel::Player>());
+    auto* link = world->add(std::make_unique<walk::RecordingLink>(player));
+    player->net = link;
+    add_stand_in_gun(*player->weapon);
+    tree.step(0.0);
+    renderer->warm_up(*tree.root());
+
+    for (const walk::WalkStep& s : steps) {
+        switch (s.kind) {
+        case walk::WalkStep::Kind::Rate:
+            tree.set_physics_ticks_per_second(s.count);
+            break;
+        case walk::WalkStep::Kind::Spot:
+            player->respawn(engine::Transform3D(s.spot));
+            tree.step(1.0 / tree.physics_ticks_per_second());
+            break;
+        case walk::WalkStep::Kind::Hold:
+        case walk::WalkStep::Kind::Release:
+            for (const engine::InputEvent& ev : s.keys) tree.push_input(ev);
+            break;
+        case walk::WalkStep::Kind::Tap:
+            for (const engine::InputEvent& ev : s.keys) tree.push_input(ev);
+            tree.step(1.0 / tree.physics_ticks_per_second());
+            for (engine::InputEvent ev : s.keys) {
+                ev.pressed = false;
+                tree.push_input(ev);
+            }
+            break;
+        case walk::WalkStep::Kind::Look:
+            if (game->touch_active())
+                player->touch_look(s.look * float(0.0055 * game->touch_look));
+            else
+                tree.push_input(engine::InputEvent::mouse_motion({}, s.look));
+            break;
+        case walk::WalkStep::Kind::Wait:
+            for (int i = 0; i < s.count; ++i) tree.step(1.0 / tree.physics_ticks_per_second());
+            break;
+        case walk::WalkStep::Kind::Shot: {
+            tree.step(0.0); // the last look and key events reach the view
+            renderer->begin_frame();
+            renderer->render_frame(*tree.root(), gui->draw());
+            const std::string path = (std::filesystem::path(out) / (s.name + ".png")).string();
+            if (!renderer->save_screenshot(path)) {
+                std::fprintf(stderr, "walk: could not write %s\n", path.c_str());
+                return 1;
+            }
+            print_state(s.name, *player, *link);
+            break;
+        }
+        }
+    }
+    return 0;
+}

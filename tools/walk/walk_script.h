@@ -1,0 +1,43 @@
+// WalkScript: the walk tool's scripted input -- one command per line, '#' to the end of a line is
+// a comment, blank lines are skipped:
+//
+//   rate N           physics steps per second from here on (10..1000; the tool starts at 64)
+//   spot NAME        puts the player, still, on a stand-in spot: open, ramp_30, ramp_60, steps,
+//                    curb, tunnel or wall (facing north)
+//   hold KEY...      presses keys and keeps them down; KEY is a name as the key-binding list shows
+//                    it (W, Shift, Ctrl, Space, Alt, F1, ...; any case) or MouseLeft / MouseRight
+//   release KEY...   lets them go
+//   tap KEY...       presses them for one step
+//   look DX DY       moves the mouse by DX, DY pixels (right, down)
+//   wait N           runs N physics steps, one drawn frame each (1..100000)
+//   shot NAME        writes NAME.png into the output folder; NAME is letters, digits, '-' and '_'
+//
+// Keys go through Game's default bindings (W walks, Ctrl crouches, Q and E lean, ...), so a script
+// drives the player exactly as a keyboard and mouse would. Parsing stops at the first bad line.
+#pragma once
+
+#include "engine/core/input_event.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace walk {
+
+struct WalkStep {
+    enum class Kind { Rate, Spot, Hold, Release, Tap, Look, Wait, Shot };
+    Kind kind = Kind::Wait;
+    int line = 0;                         // in the script, from 1
+    std::vector<engine::InputEvent> keys; // presses (hold, tap) or releases (release)
+    glm::vec2 look{0.0f};                 // pixels
+    glm::vec3 spot{0.0f};
+    int count = 0;    // rate or steps
+    std::string name; // the shot's file name without ".png"
+};
+
+// The steps of a script, or false with "line N: what is wrong" in `error`.
+bool parse_walk_script(std::string_view text, std::vector<WalkStep>& out, std::string& error);
+
+} // namespace walk
