@@ -296,11 +296,16 @@ void Enemy::_build() {
     }());
 
     for (size_t i = 0; i < 2; ++i) {
+        const std::string side = i == 0 ? "Right" : "Left";
         ArmParts& arm = _arms[i];
         arm.upper = _box(_upper, {0.14f, 0.14f, 1.0f}, {}, uniform);
         arm.fore = _box(_upper, {0.12f, 0.12f, 1.0f}, {}, uniform);
         arm.hand = _box(_upper, {0.1f, 0.1f, 0.12f}, {}, "glove");
         arm.pad = _box(_upper, {0.16f, 0.12f, 0.16f}, {}, armour);
+        arm.upper->set_name(side + "UpperArm");
+        arm.fore->set_name(side + "Forearm");
+        arm.hand->set_name(side + "Hand");
+        arm.pad->set_name(side + "ShoulderPad");
     }
     _pose();
 }

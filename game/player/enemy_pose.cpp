@@ -153,12 +153,18 @@ void Enemy::_pose_knife() {
 Enemy::ArmSolution Enemy::solve_arm(const glm::vec3& shoulder, const glm::vec3& hand, const glm::vec3& pole) {
     const float u = UPPER_ARM, f = FOREARM;
     const vec3 v = hand - shoulder;
-    const vec3 n = engine::safe_normalize(v);
+    // A hand target on the shoulder has no direction: reach forward, folded.
+    const vec3 n = glm::dot(v, v) > 1e-12f ? glm::normalize(v) : vec3(0.0f, 0.0f, -1.0f);
     const float d = std::clamp(glm::length(v), 0.05f, u + f - 0.001f);
     const float cos_a = (u * u + d * d - f * f) / (2.0f * u * d);
     const float sin_a = std::sqrt(std::max(0.0f, 1.0f - cos_a * cos_a));
-    // The pole without its part along the reach: the side the elbow bends to.
-    const vec3 b = engine::safe_normalize(pole - n * glm::dot(pole, n));
+    // The pole without its part along the reach: the side the elbow bends to. A pole along the
+    // reach gives none; the elbow then drops (or, reaching straight down, goes out to the side),
+    // so the arm keeps its length instead of folding onto the line.
+    vec3 b = pole - n * glm::dot(pole, n);
+    if (glm::dot(b, b) < 1e-8f) b = vec3(0.0f, -1.0f, 0.0f) - n * -n.y;
+    if (glm::dot(b, b) < 1e-8f) b = vec3(1.0f, 0.0f, 0.0f) - n * n.x;
+    b = engine::safe_normalize(b);
     return {shoulder + n * (u * cos_a) + b * (u * sin_a), shoulder + n * d};
 }
 
@@ -201,10 +207,17 @@ Enemy::LegSolution Enemy::solve_leg(const glm::vec3& hip, const glm::vec3& foot)
     const float r = std::clamp(glm::length(v), 0.1f, t_len + s_len - 0.002f);
     const float cos_a = (t_len * t_len + r * r - s_len * s_len) / (2.0f * t_len * r);
     const float sin_a = std::sqrt(std::max(0.0f, 1.0f - cos_a * cos_a));
-    // Knees always bend forward.
+    // Knees always bend forward. A leg pointing straight ahead or back has no forward across it:
+    // the knee then rises over a leg thrust ahead and drops under one kicked back, square to
+    // the leg so the thigh keeps its length.
     const vec3 forward(0.0f, 0.0f, -1.0f);
     vec3 bend = forward - u * glm::dot(forward, u);
-    bend = glm::length(bend) > 0.01f ? glm::normalize(bend) : forward;
+    if (glm::length(bend) > 0.01f) {
+        bend = glm::normalize(bend);
+    } else {
+        const vec3 across(0.0f, u.z < 0.0f ? 1.0f : -1.0f, 0.0f);
+        bend = glm::normalize(across - u * glm::dot(across, u));
+    }
     const vec3 thigh = u * cos_a + bend * sin_a;
     const vec3 ankle = hip + u * r;
     const vec3 knee = hip + thigh * t_len;
