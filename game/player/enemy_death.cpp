@@ -58,7 +58,8 @@ vec3 horizontal_unit(const vec3& v) {
 // --- 1. The kill ---
 
 void Enemy::net_die(const glm::vec3& dir, bool headshot) {
-    if (state == State::DEAD || !_built) return;
+    // A soldier taken out of the tree has no level to fall in; the match client never kills one.
+    if (state == State::DEAD || !_built || !is_inside_tree()) return;
     _die(dir, headshot);
 }
 
@@ -160,7 +161,7 @@ void Enemy::_death_timeline(engine::RigidBody3D* corpse, bool headshot) {
 
 engine::RigidBody3D* Enemy::_make_corpse(const glm::vec3& fall, bool headshot) {
     engine::Node* lvl = level ? level.get() : parent();
-    if (!lvl) return nullptr;
+    if (!lvl || !lvl->is_inside_tree()) return nullptr;
     const float k = _scale;
     auto body = std::make_unique<RigidBody3D>("Corpse");
     body->set_collision_layer(GameTables::LAYER_DEBRIS);
@@ -210,21 +211,21 @@ engine::RigidBody3D* Enemy::_make_corpse(const glm::vec3& fall, bool headshot) {
     // A soldier left standing against a wall is pushed over, at 1 s and again at 2 s.
     const vec3 feet = _death_origin;
     for (double when : {1.0, 2.0})
-        tree()->create_timer(corpse, when,
-                             [c, feet, fall] {
-                                 RigidBody3D* body = c.get();
-                                 if (!body) return;
-                                 const vec3 up = engine::safe_normalize(body->global_transform().basis[1]);
-                                 if (up.y < 0.3f) return; // already down
-                                 vec3 d(up.x, 0.0f, up.z);
-                                 d = glm::length(d) > 0.05f ? glm::normalize(d) : fall;
-                                 if (engine::PhysicsSpace* space = space_of(body))
-                                     d = _fall_direction(*space, feet, d);
-                                 body->set_sleeping(false);
-                                 body->set_angular_velocity(engine::safe_normalize(glm::cross(UP, d)) * 3.0f);
-                                 body->set_linear_velocity(body->linear_velocity() + d * 0.8f);
-                             },
-                             {.process_always = true});
+        corpse->tree()->create_timer(
+            corpse, when,
+            [c, feet, fall] {
+                RigidBody3D* body = c.get();
+                if (!body) return;
+                const vec3 up = engine::safe_normalize(body->global_transform().basis[1]);
+                if (up.y < 0.3f) return; // already down
+                vec3 d(up.x, 0.0f, up.z);
+                d = glm::length(d) > 0.05f ? glm::normalize(d) : fall;
+                if (engine::PhysicsSpace* space = space_of(body)) d = _fall_direction(*space, feet, d);
+                body->set_sleeping(false);
+                body->set_angular_velocity(engine::safe_normalize(glm::cross(UP, d)) * 3.0f);
+                body->set_linear_velocity(body->linear_velocity() + d * 0.8f);
+            },
+            {.process_always = true});
     return corpse;
 }
 
@@ -232,7 +233,7 @@ engine::RigidBody3D* Enemy::_make_corpse(const glm::vec3& fall, bool headshot) {
 
 engine::RigidBody3D* Enemy::_drop_rifle(const glm::vec3& dir) {
     engine::Node* lvl = level.get();
-    if (!lvl || !_rifle) return nullptr;
+    if (!lvl || !lvl->is_inside_tree() || !_rifle) return nullptr;
     // A fresh instance in the weapon's own look.
     std::unique_ptr<engine::Node3D> gun_model = _weapon_model(_rifle->get_meta("gun").as_string(), false);
     if (!gun_model) return nullptr;
