@@ -27,6 +27,9 @@ uint32_t CollisionObject3D::collision_mask() const {
 PhysicsSpace* CollisionObject3D::space() const {
     return _impl->space;
 }
+uint32_t CollisionObject3D::shape_builds() const {
+    return _impl->shape_builds;
+}
 
 void CollisionObject3D::set_collision_layer(uint32_t layer) {
     if (_impl->layer == layer) return;

@@ -42,6 +42,12 @@ public:
     // The space this object is registered in; nullptr outside a tree.
     PhysicsSpace* space() const;
 
+    // How many times the object's Bullet shapes were built from its shape children (diagnostics).
+    // Moving a shape within a body of several shapes, or resizing a capsule, is applied to the
+    // shapes in place and does not count; adding, removing or replacing a shape, resizing any
+    // other kind, or moving the only shape away from the body's origin builds them anew.
+    uint32_t shape_builds() const;
+
     // "collision_layer" and "collision_mask" (whole numbers), then Node3D's names.
     bool set_property(std::string_view name, const Variant& value) override;
 

@@ -1,7 +1,8 @@
 // CollisionShape3D: gives its parent collision object one shape, placed by this node's transform.
 //
 // Only a direct child of a CollisionObject3D counts. The shape resource may be shared between
-// nodes; changing it (a capsule's height) rebuilds every body that uses it before the next step.
+// nodes; changing it reaches every body that uses it before the next step (a capsule's new height
+// is applied to the body's shape in place, so a crouch every frame costs no rebuild).
 // Moving this node moves the shape within its body.
 #pragma once
 

@@ -83,6 +83,15 @@ float inner_margin(const glm::vec3& half) {
 
 } // namespace
 
+bool capsule_dimensions(const CapsuleShape& c, const glm::vec3& scale, float& radius,
+                        float& cylinder_height) {
+    radius = c.radius() * std::max(scale.x, scale.z);
+    if (!(radius > 0.0f)) return false;
+    // Bullet's capsule height is the distance between the cap centres.
+    cylinder_height = std::max(c.height() * scale.y, 2.0f * radius) - 2.0f * radius;
+    return true;
+}
+
 std::unique_ptr<btCollisionShape>
 build_bt_shape(const Shape& shape, const glm::vec3& scale,
                std::vector<std::unique_ptr<btStridingMeshInterface>>& meshes) {
@@ -100,12 +109,9 @@ build_bt_shape(const Shape& shape, const glm::vec3& scale,
         return std::make_unique<btSphereShape>(r);
     }
     case ShapeType::Capsule: {
-        const auto& c = static_cast<const CapsuleShape&>(shape);
-        float r = c.radius() * std::max(scale.x, scale.z);
-        float h = std::max(c.height() * scale.y, 2.0f * r);
-        if (r <= 0.0f) return nullptr;
-        // Bullet's capsule height is the distance between the cap centres.
-        return std::make_unique<btCapsuleShape>(r, h - 2.0f * r);
+        float r = 0.0f, h = 0.0f;
+        if (!capsule_dimensions(static_cast<const CapsuleShape&>(shape), scale, r, h)) return nullptr;
+        return std::make_unique<ResizableCapsule>(r, h);
     }
     case ShapeType::Cylinder: {
         const auto& c = static_cast<const CylinderShape&>(shape);
@@ -219,7 +225,7 @@ bool BodyImpl::sync_from_node() {
         rebuild = a.shape != b.shape || a.version != b.version || !near(a.basis, b.basis) ||
                   !near(a.origin, b.origin);
     }
-    if (rebuild) _rebuild_shapes(now);
+    if (rebuild && !_refit_shapes(now)) _rebuild_shapes(now);
 
     btRigidBody* rb = rigid();
     if (rb && is_dynamic()) {
@@ -277,8 +283,45 @@ void BodyImpl::_rebuild_shapes(std::vector<ShapeSlot>& now) {
     }
     if (root_shape) object->setCollisionShape(root_shape);
     slots = std::move(now);
+    ++shape_builds;
     update_mass();
     update_ccd();
+}
+
+bool BodyImpl::_refit_shapes(const std::vector<ShapeSlot>& now) {
+    // Same shapes in the same order, each built: only placements and capsule sizes may differ.
+    if (now.empty() || now.size() != slots.size() || shapes.size() != slots.size()) return false;
+    std::vector<std::pair<float, float>> capsules(now.size(), {-1.0f, 0.0f});
+    for (size_t i = 0; i < now.size(); ++i) {
+        const ShapeSlot& a = now[i];
+        const ShapeSlot& b = slots[i];
+        if (a.shape != b.shape) return false;
+        const bool same_size = a.version == b.version && near(basis_scale(a.basis), basis_scale(b.basis));
+        if (same_size) continue;
+        if (a.shape->type() != ShapeType::Capsule) return false;
+        if (!capsule_dimensions(static_cast<const CapsuleShape&>(*a.shape), basis_scale(a.basis),
+                                capsules[i].first, capsules[i].second))
+            return false;
+    }
+    // A lone shape at the body's origin is the body's shape itself; moving it needs a compound.
+    if (!compound &&
+        (!near(orthonormalized(now[0].basis), glm::mat3(1.0f)) || !near(now[0].origin, glm::vec3(0.0f))))
+        return false;
+
+    for (size_t i = 0; i < now.size(); ++i)
+        if (capsules[i].first > 0.0f)
+            static_cast<ResizableCapsule*>(shapes[i].get())->resize(capsules[i].first, capsules[i].second);
+    if (compound) {
+        // Also refreshes each child's bounds in the compound's tree (a resized capsule's).
+        for (size_t i = 0; i < now.size(); ++i)
+            compound->updateChildTransform(int(i), to_bt(orthonormalized(now[i].basis), now[i].origin),
+                                           false);
+        compound->recalculateLocalAabb();
+    }
+    slots = now;
+    update_mass();
+    update_ccd();
+    return true;
 }
 
 void BodyImpl::update_mass() {

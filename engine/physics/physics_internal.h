@@ -28,6 +28,7 @@
 namespace engine {
 
 class Shape;
+class CapsuleShape;
 
 inline btVector3 to_bt(const glm::vec3& v) {
     return {v.x, v.y, v.z};
@@ -86,6 +87,7 @@ struct BodyImpl {
     bool ccd = false;
 
     std::vector<ObjectId> exceptions; // bodies this one never touches
+    uint32_t shape_builds = 0;        // times the Bullet shapes were built anew
 
     btRigidBody* rigid() const {
         return kind == BodyKind::Area ? nullptr : static_cast<btRigidBody*>(object.get());
@@ -116,6 +118,9 @@ struct BodyImpl {
 
 private:
     void _rebuild_shapes(std::vector<ShapeSlot>& slots);
+    // Applies moved shapes and resized capsules to the Bullet shapes already built; false (nothing
+    // changed) when the change needs a rebuild.
+    bool _refit_shapes(const std::vector<ShapeSlot>& slots);
     void _rearm_children();
 };
 
@@ -144,8 +149,24 @@ inline bool layers_match(const BodyImpl& a, const BodyImpl& b) {
 }
 bool ignores(const BodyImpl& a, const BodyImpl& b);
 
+// Bullet's capsule with a resize, so that a capsule whose height changes every frame (a crouching
+// soldier) keeps its Bullet shape. Its margin is its radius, as Bullet's own capsule has it.
+class ResizableCapsule : public btCapsuleShape {
+public:
+    // radius and the distance between the cap centres, as btCapsuleShape takes them
+    ResizableCapsule(btScalar radius, btScalar cylinder_height) : btCapsuleShape(radius, cylinder_height) {}
+    void resize(btScalar radius, btScalar cylinder_height) {
+        m_implicitShapeDimensions.setValue(radius, 0.5f * cylinder_height, radius);
+        m_collisionMargin = radius;
+    }
+};
+
+// A capsule resource's Bullet radius and cap-centre distance under `scale`; false when degenerate.
+bool capsule_dimensions(const CapsuleShape& capsule, const glm::vec3& scale, float& radius,
+                        float& cylinder_height);
+
 // A Bullet shape for a shape resource scaled by `scale`; meshes the shape points into are added
-// to `meshes`. Null for an empty or degenerate shape.
+// to `meshes`. Null for an empty or degenerate shape. Capsules are ResizableCapsule.
 std::unique_ptr<btCollisionShape>
 build_bt_shape(const Shape& shape, const glm::vec3& scale,
                std::vector<std::unique_ptr<btStridingMeshInterface>>& meshes);

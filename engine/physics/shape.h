@@ -3,8 +3,9 @@
 // A shape is centred on its own origin in its local space: a box, sphere, capsule or cylinder is
 // symmetric about it, a capsule and a cylinder stand along local +y. A capsule's height is its
 // TOTAL height, caps included, so a capsule whose bottom rests on a body's origin is placed at
-// (0, height / 2, 0). Changing a size emits `changed`; bodies using the shape rebuild before the
-// next physics step or query. Node scale is baked into the sizes when a body builds its shapes.
+// (0, height / 2, 0). Changing a size emits `changed`; bodies using the shape take it before the
+// next physics step or query (a capsule in place, other kinds by rebuilding their shapes). Node
+// scale is baked into the sizes when a body builds its shapes.
 //
 // PHYSICS_SHAPE_MARGIN is the rounding Bullet gives boxes and cylinders (inside their sizes, so the
 // outer faces stay where they are; edges are rounded by this radius). The game server's world

@@ -156,6 +156,81 @@ TEST(PhysicsShapes, ChangesAfterEnteringTheTreeRebuildTheBody) {
     EXPECT_NEAR(probe(w, -5.0f), 2.0f, 2e-3f);
 }
 
+// A soldier's capsule follows its crouch every frame: the height and the shape's placement change
+// in place, and only changes Bullet cannot take in place build the body's shapes again.
+TEST(PhysicsShapes, ResizedCapsulesAndMovedShapesAreAppliedInPlace) {
+    PhysicsWorld w;
+    w.floor();
+    Walker* soldier = w.walker({0.0f, 0.0f, 0.0f}, 1.95f);
+    soldier->walking = false;
+    w.tick();
+    const uint32_t built = soldier->shape_builds();
+    EXPECT_EQ(built, 1u);
+    for (int i = 0; i <= 20; ++i) {
+        const float h = 1.95f - 0.39f * float(i) / 20.0f;
+        soldier->set_height(h);
+        w.tick();
+        SCOPED_TRACE(h);
+        EXPECT_NEAR(probe(w, 0.0f), h, 2e-3f);
+        // The side of the capsule, at a quarter of its height: the radius is the same (rays stop
+        // within a few millimetres of curved shapes).
+        auto side =
+            w.space().intersect_ray({.from = {2.0f, h * 0.25f, 0.0f}, .to = {-2.0f, h * 0.25f, 0.0f}});
+        ASSERT_TRUE(side);
+        EXPECT_NEAR(side->position.x, RADIUS, 0.01f);
+    }
+    EXPECT_EQ(soldier->shape_builds(), built);
+    // Sweeps see the resized shape too: the crouched soldier passes under a 1.7 m overhang.
+    w.box({2.0f, 0.2f, 2.0f}, {2.0f, 1.8f, 0.0f});
+    EXPECT_FALSE(soldier->test_move(soldier->global_transform(), {2.0f, 0.0f, 0.0f}));
+    soldier->set_height(1.95f);
+    EXPECT_TRUE(soldier->test_move(soldier->global_transform(), {2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(soldier->shape_builds(), built);
+
+    // A capsule alone at the body's origin is resized in place as well; moving it off the origin,
+    // resizing another kind or swapping the shape builds anew.
+    auto capsule = CapsuleShape::make(0.5f, 3.0f);
+    CollisionShape3D* node = static_shape(w, capsule);
+    node->owner_body()->set_position({6.0f, 0.0f, 0.0f});
+    EXPECT_NEAR(probe(w, 6.0f), 1.5f, 2e-3f);
+    CollisionObject3D* body = node->owner_body();
+    const uint32_t before = body->shape_builds();
+    capsule->set_height(2.0f);
+    capsule->set_radius(0.25f);
+    EXPECT_NEAR(probe(w, 6.0f), 1.0f, 2e-3f);
+    EXPECT_NEAR(probe(w, 6.3f), 0.0f, 1e-3f); // past the thinner capsule: the floor
+    EXPECT_EQ(body->shape_builds(), before);
+    node->set_position({0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(probe(w, 6.0f), 2.0f, 2e-3f);
+    EXPECT_EQ(body->shape_builds(), before + 1);
+    auto sphere = SphereShape::make(0.5f);
+    node->set_shape(sphere);
+    EXPECT_NEAR(probe(w, 6.0f), 1.5f, 2e-3f);
+    sphere->set_radius(1.0f);
+    EXPECT_NEAR(probe(w, 6.0f), 2.0f, 2e-3f);
+    EXPECT_EQ(body->shape_builds(), before + 3);
+}
+
+// A rigid body takes a resized capsule in place too: a log lying on the floor grows fatter and
+// rests on its new radius.
+TEST(PhysicsShapes, ARigidCapsuleIsResizedInPlace) {
+    PhysicsWorld w;
+    w.floor();
+    auto* body = w.scene->add_new<RigidBody3D>("Log");
+    body->set_position({0.0f, 0.5f, 0.0f});
+    body->set_rotation_degrees({0.0f, 0.0f, 90.0f});
+    auto capsule = CapsuleShape::make(0.3f, 2.0f);
+    body->add_new<CollisionShape3D>(capsule)->set_position({0.0f, 0.5f, 0.0f});
+    w.run(2.0);
+    EXPECT_NEAR(body->global_position().y, 0.3f, 0.01f);
+    const uint32_t built = body->shape_builds();
+    capsule->set_radius(0.5f);
+    w.run(2.0);
+    EXPECT_EQ(body->shape_builds(), built);
+    EXPECT_NEAR(body->global_position().y, 0.5f, 0.01f);
+    EXPECT_NEAR(probe(w, body->global_position().x - 0.5f), 1.0f, 0.03f); // rays stop short on curves
+}
+
 TEST(PhysicsShapes, SceneDescriptionsBuildBodiesAndShapes) {
     register_physics_types();
     std::unique_ptr<Node> root = SceneLoader::get().instantiate_text(R"({
