@@ -235,4 +235,7 @@ void Player::heal_full() {
     health_changed.emit(health, max_health);
 }
 
+// The throw preview fills this when it is built.
+void Player::warm_up_preview(const glm::vec3&) {}
+
 } // namespace orvel

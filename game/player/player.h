@@ -135,6 +135,8 @@ public:
     void respawn(const engine::Transform3D& at);
     // health = max_health, announced by health_changed.
     void heal_full();
+    // Shows the grenade's throw preview once at `at` (the world's warm-up).
+    void warm_up_preview(const glm::vec3& at);
 
     // --- The player's own state (see the preamble) ---
     bool _crouching = false; // the capsule is (going) low
