@@ -118,8 +118,8 @@ std::vector<WallGap> MapBase::house_gaps(float length, bool door, bool windows, 
 }
 
 void MapBase::house(float x0, float z0, float x1, float z1, float height, std::string_view palette,
-                    std::initializer_list<std::string_view> doors, bool windows, std::string_view roof_palette,
-                    float door_at) {
+                    std::initializer_list<std::string_view> doors, bool windows,
+                    std::string_view roof_palette, float door_at) {
     struct Side {
         std::string_view letter;
         vec3 a, b;
@@ -146,7 +146,8 @@ void MapBase::far_ground(std::string_view palette, float tile, float y) {
     w.outside->add_child(std::move(mesh));
 }
 
-void MapBase::glow_ring(const vec3& pos, float radius, float height, const engine::Color& color, float energy) {
+void MapBase::glow_ring(const vec3& pos, float radius, float height, const engine::Color& color,
+                        float energy) {
     auto mesh = std::make_unique<engine::MeshInstance3D>("GlowRing");
     mesh->set_mesh(engine::CylinderMesh::create(
         {.top_radius = radius, .bottom_radius = radius, .height = height, .radial_segments = 10}));

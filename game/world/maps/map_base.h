@@ -42,9 +42,9 @@ struct MapEnvironment {
     std::optional<float> stars;          // brightness, 0 none
     std::optional<float> sun_size, sun_glow, sun_disc;
     // The sunlight.
-    std::optional<glm::vec3> sun_dir;        // toward the sun; the Sun takes sun_basis(sun_dir)
+    std::optional<glm::vec3> sun_dir; // toward the sun; the Sun takes sun_basis(sun_dir)
     std::optional<engine::Color> light_color;
-    std::optional<float> light_energy;       // 0 switches the sunlight off (indoor maps)
+    std::optional<float> light_energy; // 0 switches the sunlight off (indoor maps)
     // Ambient light, fog and tone.
     std::optional<engine::Color> ambient_color;
     std::optional<float> ambient_energy;
@@ -124,7 +124,7 @@ public:
     void glow(const glm::vec3& pos, const glm::vec3& size, const engine::Color& color, float energy = 3.0f,
               const glm::vec3& rot = glm::vec3(0.0f));
 
-    static constexpr float HOUSE_WALL = 0.4f;       // metres
+    static constexpr float HOUSE_WALL = 0.4f;        // metres
     static constexpr float FAR_GROUND_SIZE = 900.0f; // metres
     // The gaps of one house side of length `length`: the door when the side has one, and two
     // windows when windows are on and the side is longer than 7 m.
