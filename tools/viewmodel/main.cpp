@@ -2,6 +2,7 @@
 //
 //   viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N]
 //             [--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all]
+//             [--view-fov DEGREES]
 //
 // The stage is the player scene's: a main camera at eye height that draws every layer but the
 // viewmodel's, and a weapon view laid over it — a transparent sub-viewport sharing the world, shown
@@ -15,6 +16,10 @@
 // hip and aimed, the knives, the fists and the frag, a shot from the hip and aimed for four guns,
 // and the wall a hand's width away; each picture as DIR/<name>.png, plus contact sheets
 // DIR/sheet_<group>.png. The profile defaults to the build's (ORVEL_MOBILE_PROFILE).
+//
+// Unlike the player, the stage does not fade the weapon view by Weapon::view_alpha, so a scoped gun
+// can be seen at full aim (in a match its model fades out as the scope overlay comes in).
+// --view-fov DEGREES draws the weapon view at another angle, to compare.
 //
 // Needs a display: run it under xvfb-run -a -s "-screen 0 2560x1440x24".
 #include "engine/core/log.h"
@@ -193,8 +198,9 @@ void write_sheet(const std::vector<std::shared_ptr<Image>>& shots, int columns, 
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N] "
-                         "[--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all]\n");
+    std::fprintf(stderr,
+                 "usage: viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N] "
+                 "[--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all] [--view-fov DEGREES]\n");
     return 2;
 }
 
@@ -264,6 +270,8 @@ int main(int argc, char** argv) {
     renderer->settings().msaa = 2;
 
     Stage stage({width, height}, view_fov);
+    // The weapon view takes the window's anti-aliasing, as the player's view does.
+    stage.sub->antialiasing = {renderer->settings().msaa, renderer->settings().fxaa};
     Shooter shooter{*renderer, stage, out};
     const std::string tag = profile == GlProfile::Mobile ? "mobile" : "desktop";
 
