@@ -98,6 +98,8 @@ struct GunModelInfo {
     glm::vec3 ads_pos{0.0f};
 };
 
+struct WeaponArmLooks; // the palette looks of the hands and forearms (weapon_hands.cpp)
+
 // A casing in flight, in the viewmodel camera's space.
 struct EjectedShell {
     engine::WeakRef<engine::MeshInstance3D> node; // a child of the viewmodel camera
@@ -292,10 +294,17 @@ private:
 
     // --- Hands (weapon_hands.cpp) ---
     void _build_arms();
+    void _build_right_hand(const WeaponArmLooks& looks);
+    void _build_left_hand(const WeaponArmLooks& looks);
     static void _pose_forearm(engine::Node3D* sleeve, engine::Node3D* cuff, glm::vec3 wrist, glm::vec3 elbow);
 
-    // --- Motion (weapon_motion.cpp) ---
+    // --- Motion (weapon_motion.cpp), the steps of animate in their order ---
+    void _advance_timers(double delta);
+    void _blend(double delta, bool sprinting, bool sliding, double ads_speed);
+    void _move_parts(double delta);
     void _step_springs(double delta);
+    void _compose_pose(double delta, glm::vec2 look, glm::vec3 velocity, bool on_floor, bool sliding,
+                       double sway_setting, double bob_setting);
     void _pose_knife_in_hand();
     void _update_shells(double delta);
 

@@ -17,6 +17,11 @@
 
 namespace orvel {
 
+// The four palette looks of the hands and forearms.
+struct WeaponArmLooks {
+    std::shared_ptr<engine::StandardMaterial3D> glove, glove_dark, sleeve, vest;
+};
+
 namespace {
 
 using engine::Node3D;
@@ -26,9 +31,7 @@ using glm::vec3;
 constexpr double ARM_PIXELS_PER_METRE = 100.0;
 constexpr float WRAP_R = 0.82f * Weapon::FINGER_R; // wrapping fingers are a little thinner
 
-struct Looks {
-    std::shared_ptr<engine::StandardMaterial3D> glove, glove_dark, sleeve, vest;
-};
+using Looks = WeaponArmLooks;
 
 Looks make_looks() {
     auto look = [](std::string_view palette) {
@@ -113,11 +116,28 @@ vec3 fist(Node3D* node, float side, const Looks& looks) {
 
 void Weapon::_build_arms() {
     const Looks looks = make_looks();
-    const float gap = SKIN_GAP;
-
     _right_hand = _gun->add_new<Node3D>("RightHand");
     _left_hand = _gun->add_new<Node3D>("LeftHand");
+    _build_right_hand(looks);
+    _build_left_hand(looks);
 
+    // One mesh per look for each shape; the index fingers stay nodes of their own.
+    for (const std::vector<HandPiece>* pieces : {&_right_pieces, &_left_pieces})
+        for (const HandPiece& p : *pieces) Batcher::merge_local(p.node);
+    for (const auto& [style, index] : _index_nodes) Batcher::merge_local(index);
+
+    _right_sleeve = box(this, {ARM_W, ARM_W, 1.0f}, {}, looks.sleeve);
+    _right_cuff = box(this, {ARM_W + 0.006f, ARM_W + 0.006f, 0.036f}, {}, looks.vest);
+    _left_sleeve = box(this, {ARM_W, ARM_W, 1.0f}, {}, looks.sleeve);
+    _left_cuff = box(this, {ARM_W + 0.006f, ARM_W + 0.006f, 0.036f}, {}, looks.vest);
+    _right_sleeve->set_name("RightSleeve");
+    _right_cuff->set_name("RightCuff");
+    _left_sleeve->set_name("LeftSleeve");
+    _left_cuff->set_name("LeftCuff");
+}
+
+void Weapon::_build_right_hand(const WeaponArmLooks& looks) {
+    const float gap = SKIN_GAP;
     // Right-hand grip shapes, each moved by minus its row's "rh" so that it lies on its grip when
     // the hand node is at that "rh".
     struct GripShape {
@@ -164,7 +184,11 @@ void Weapon::_build_arms() {
     }
     _right_fist = _right_hand->add_new<Node3D>("Fist");
     _right_pieces.push_back({_right_fist, fist(_right_fist, 1.0f, looks)});
+}
 
+void Weapon::_build_left_hand(const WeaponArmLooks& looks) {
+    const float gap = SKIN_GAP;
+    const GripSpec& pistol = *grip_spec("pistol");
     // The support hand under a rifle-style handguard, drawn where the rifle's would be.
     {
         _left_grip = shape_node(_left_hand, "Support", Transform3D(-stats("rifle")->lh));
@@ -198,20 +222,6 @@ void Weapon::_build_arms() {
     }
     _left_fist = _left_hand->add_new<Node3D>("Fist");
     _left_pieces.push_back({_left_fist, fist(_left_fist, -1.0f, looks)});
-
-    // One mesh per look for each shape; the index fingers stay nodes of their own.
-    for (const std::vector<HandPiece>* pieces : {&_right_pieces, &_left_pieces})
-        for (const HandPiece& p : *pieces) Batcher::merge_local(p.node);
-    for (const auto& [style, index] : _index_nodes) Batcher::merge_local(index);
-
-    _right_sleeve = box(this, {ARM_W, ARM_W, 1.0f}, {}, looks.sleeve);
-    _right_cuff = box(this, {ARM_W + 0.006f, ARM_W + 0.006f, 0.036f}, {}, looks.vest);
-    _left_sleeve = box(this, {ARM_W, ARM_W, 1.0f}, {}, looks.sleeve);
-    _left_cuff = box(this, {ARM_W + 0.006f, ARM_W + 0.006f, 0.036f}, {}, looks.vest);
-    _right_sleeve->set_name("RightSleeve");
-    _right_cuff->set_name("RightCuff");
-    _left_sleeve->set_name("LeftSleeve");
-    _left_cuff->set_name("LeftCuff");
 }
 
 void Weapon::_pose_forearm(Node3D* sleeve, Node3D* cuff, vec3 wrist, vec3 elbow) {

@@ -99,16 +99,25 @@ void Weapon::on_land(double strength) {
 
 void Weapon::animate(double delta, vec2 look, vec3 local_velocity, bool on_floor, bool sprinting,
                      bool sliding) {
-    const WeaponStats* row = stats(kind);
-    if (!row) return;
+    if (!stats(kind)) return;
     const MotionSettings settings = motion_settings();
     const double d = std::clamp(delta, 0.0, MAX_DELTA);
+    _advance_timers(d);
+    _show_all_sight_dots(!settings.ch_show_ads);
+    _blend(d, sprinting, sliding, settings.ads_speed);
+    show();
+    _move_parts(d);
+    _step_springs(d);
+    _compose_pose(d, look, local_velocity, on_floor, sliding, settings.weapon_sway, settings.weapon_bob);
+    if (is_knife()) _pose_knife_in_hand();
+    _update_arms();
+    _update_shells(d);
+}
 
-    // Timers.
+void Weapon::_advance_timers(double d) {
     _time += d;
     if (reloading) _reload_elapsed += d;
     _cooldown -= d;
-    _show_all_sight_dots(!settings.ch_show_ads);
     if (!busy && !_queued.empty()) {
         const std::string queued = std::move(_queued);
         _queued.clear();
@@ -120,79 +129,80 @@ void Weapon::animate(double delta, vec2 look, vec3 local_velocity, bool on_floor
         if (cook_time >= MAX_COOK) release();
     }
     _equip = std::min(_equip + 2.4 * d, 1.0);
+}
 
-    // Blends.
+void Weapon::_blend(double d, bool sprinting, bool sliding, double ads_speed) {
     const bool want_aim = aiming && is_gun() && !reloading && !sliding && !busy;
     if (want_aim && inspecting) _stop_inspect();
-    _ads = move_toward(_ads, want_aim ? 1.0 : 0.0, 6.5 * settings.ads_speed * d);
-    const float e = float(smoothstep(0.0, 1.0, _ads));
-    show();
+    _ads = move_toward(_ads, want_aim ? 1.0 : 0.0, 6.5 * ads_speed * d);
     _sprint = move_toward(_sprint, sprinting && !reloading && !busy ? 1.0 : 0.0, 7.0 * d);
     _slide = move_toward(_slide, sliding ? 1.0 : 0.0, 8.0 * d);
-
-    // Trigger finger, trigger and slide.
     _index_pull = move_toward(_index_pull, 0.0, 7.0 * d);
     const bool finger_off = reloading || inspecting || busy || _sprint > 0.5 || _holster > 0 || _equip < 0.8;
     _index_off = move_toward(_index_off, finger_off ? 1.0 : 0.0, 8.0 * d);
-    if (_right_index) _right_index->set_transform(_right_index_rest * _index_pose(style_of(kind)));
-    if (const GunModelInfo* gm = _held_model()) {
-        if (gm->trigger) {
-            vec3 r = gm->trigger->rotation();
-            r.x = ease_toward(r.x, 0.0f, std::min(20.0 * d, 1.0));
-            gm->trigger->set_rotation(r);
-        }
-        if (style_of(kind) == "pistol") {
-            if (mag() > 0 && !reloading) _slide_back = move_toward(_slide_back, 0.0, 14.0 * d);
-            if (gm->bolt) gm->bolt->set_position(gm->bolt_rest + vec3(0, 0, 0.028f * float(_slide_back)));
-        }
-    }
+}
 
-    _step_springs(d);
+void Weapon::_move_parts(double d) {
+    if (_right_index) _right_index->set_transform(_right_index_rest * _index_pose(style_of(kind)));
+    const GunModelInfo* gm = _held_model();
+    if (!gm) return;
+    if (gm->trigger) {
+        vec3 r = gm->trigger->rotation();
+        r.x = ease_toward(r.x, 0.0f, std::min(20.0 * d, 1.0));
+        gm->trigger->set_rotation(r);
+    }
+    if (style_of(kind) == "pistol") {
+        if (mag() > 0 && !reloading) _slide_back = move_toward(_slide_back, 0.0, 14.0 * d);
+        if (gm->bolt) gm->bolt->set_position(gm->bolt_rest + vec3(0, 0, 0.028f * float(_slide_back)));
+    }
+}
+
+void Weapon::_compose_pose(double d, vec2 look, vec3 velocity, bool on_floor, bool sliding,
+                           double sway_setting, double bob_setting) {
+    const WeaponStats& row = *stats(kind);
+    const float e = float(smoothstep(0.0, 1.0, _ads)); // the eased aim
 
     // Sway from look movement, calmer while aiming; at most 5 cm.
-    vec2 sway_target = look * float(0.0007 * settings.weapon_sway) * glm::mix(1.0f, 0.12f, e);
+    vec2 sway_target = look * float(0.0007 * sway_setting) * glm::mix(1.0f, 0.12f, e);
     if (const float len = glm::length(sway_target); len > 0.05f) sway_target *= 0.05f / len;
     _sway = ease_toward(_sway, sway_target, std::min(9.0 * d, 1.0));
 
     // Bob: the phase runs with the speed, the size with sprint, aim and the setting.
-    const double h = std::hypot(double(local_velocity.x), double(local_velocity.z));
+    const double h = std::hypot(double(velocity.x), double(velocity.z));
     const bool moving = on_floor && h > 0.5 && !sliding;
     _bob_amount = ease_toward(_bob_amount, moving ? 1.0 : 0.0, std::min(8.0 * d, 1.0));
     _bob_time += d * std::max(h, 1.0) * 1.35;
-    const float bob_size = float(glm::mix(0.011, 0.028, _sprint) * glm::mix(1.0, 0.15, double(e)) *
-                                 _bob_amount * settings.weapon_bob);
+    const float bob_size =
+        float(glm::mix(0.011, 0.028, _sprint) * glm::mix(1.0, 0.15, double(e)) * _bob_amount * bob_setting);
     const float bob_sin = float(std::sin(_bob_time));
     const vec3 bob(bob_sin * bob_size, -std::fabs(float(std::cos(_bob_time))) * bob_size, 0);
     const float bob_roll = bob_sin * bob_size * 2.5f;
 
     const float breathing = float(std::sin(1.6 * _time) * 0.0025) * glm::mix(1.0f, 0.2f, e);
-    _tilt = ease_toward(_tilt, std::clamp(-0.012 * double(local_velocity.x), -0.08, 0.08),
-                        std::min(6.0 * d, 1.0));
-    const float air = on_floor ? 0.0f : std::clamp(-0.004f * local_velocity.y, -0.03f, 0.03f);
+    _tilt = ease_toward(_tilt, std::clamp(-0.012 * double(velocity.x), -0.08, 0.08), std::min(6.0 * d, 1.0));
+    const float air = on_floor ? 0.0f : std::clamp(-0.004f * velocity.y, -0.03f, 0.03f);
+    // Knives come up by their own key poses.
     const float draw = is_knife() ? 0.0f : float(1.0 - _ease_out_back(_equip));
     const float away = draw + float(smoothstep(0.0, 1.0, _holster));
     const float sprint = float(_sprint), slide = float(_slide);
 
-    // The composed pose.
     const GunModelInfo* gm = _held_model();
-    const vec3 aim_pos = gm ? gm->ads_pos : row->pos;
-    const vec3 base = glm::mix(row->pos, aim_pos, e) + vec3(-0.04f, -0.035f, 0.03f) * sprint +
+    const vec3 aim_pos = gm ? gm->ads_pos : row.pos; // other items stay at the hip
+    const vec3 base = glm::mix(row.pos, aim_pos, e) + vec3(-0.04f, -0.035f, 0.03f) * sprint +
                       vec3(-0.04f, -0.02f, 0.03f) * slide;
     const vec3 pos = base + bob + _spring_pos * glm::mix(1.0f, 0.6f, e) +
                      vec3(-_sway.x, _sway.y + breathing + air, 0) + vec3(0.09f, -0.3f, 0.1f) * away;
-    const vec3 rot = _spring_rot * glm::mix(1.0f, 0.35f, e) + row->rot.value_or(vec3(0.0f)) * (1.0f - e) +
+    const vec3 rot = _spring_rot * glm::mix(1.0f, 0.35f, e) + row.rot.value_or(vec3(0.0f)) * (1.0f - e) +
                      vec3(1.4f * _sway.y, -1.4f * _sway.x, -0.8f * _sway.x + float(_tilt) + bob_roll) +
                      vec3(-0.22f, 0.45f, 0.3f) * sprint + vec3(0, 0.05f, 0.38f) * slide +
                      vec3(-0.95f, 0.45f, 0.5f) * away;
+
+    // The knife's key offsets ride on the rest pose; the elbow hold undoes them for the arm.
     const Transform3D rest(engine::basis_from_euler(rot), pos);
     Transform3D posed(rest.basis, pos + _kpos);
     if (_krot != vec3(0.0f)) posed.basis = engine::basis_from_euler(_krot) * rest.basis;
     set_transform(posed);
     _elbow_hold = posed.orthonormal_inverse() * rest;
-
-    if (is_knife()) _pose_knife_in_hand();
-    _update_arms();
-    _update_shells(d);
 }
 
 void Weapon::_step_springs(double delta) {
