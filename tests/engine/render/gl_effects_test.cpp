@@ -207,6 +207,72 @@ TEST_P(GlEffectsTest, SsaoDarkensCreasesAndLeavesOpenFloorAlone) {
     EXPECT_NEAR(luma(sky_plain), luma(sky_ao), 0.005f) << "the background is never occluded";
 }
 
+// Open ground to the horizon: a 400 m plane under a pale sky, seen from eye height at a grazing
+// angle, at the window size the game draws at. No row of it may darken, and neither may its far
+// edge against the sky.
+TEST_P(GlEffectsTest, SsaoLeavesOpenGroundAtAGrazingAngleAlone) {
+    constexpr int GW = 1280, GH = 720;
+    SceneTree tree;
+    tree.root()->set_size({GW, GH});
+    auto* ground = tree.root()->add_new<MeshInstance3D>();
+    ground->set_mesh(BoxMesh::create({400, 1, 400}));
+    ground->set_material_override(flat(Color(0.5f, 0.55f, 0.4f)));
+    ground->set_position({0, -0.5f, -190});
+    auto* sun = tree.root()->add_new<DirectionalLight3D>();
+    sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(0.4f, -1.0f, -0.3f))));
+    auto env = Environment::create();
+    env->background = BackgroundMode::Color;
+    env->background_color = Color(0.6f, 0.7f, 0.9f);
+    env->ambient_light_color = Color(0.5f, 0.5f, 0.55f);
+    env->ssao_radius = 1.0f;
+    env->ssao_intensity = 1.0f;
+    tree.root()->add_new<WorldEnvironment>()->set_environment(env);
+    auto* cam = tree.root()->add_new<Camera3D>();
+    cam->fov = 70;
+    cam->far = 400;
+    cam->set_position({0, 1.7f, 0});
+    cam->look_at({0, 0.2f, -12});
+    cam->make_current();
+    RenderTarget big({GW, GH});
+    auto draw = [&] {
+        r->begin_frame();
+        r->render_viewport(*tree.root(), &big);
+        return r->read_pixels(&big);
+    };
+    auto plain = draw();
+    env->ssao_enabled = true;
+    auto occluded = draw();
+    ASSERT_TRUE(plain && occluded);
+    save(*occluded, "ssao_open_ground");
+    // The row where the ground's far edge meets the sky.
+    int edge = -1;
+    for (int y = 1; y < GH && edge < 0; ++y) {
+        const Color c = plain->get_pixel(GW / 2, y);
+        if (c.b < 0.8f) edge = y;
+    }
+    ASSERT_GT(edge, 0) << "the far edge is in view";
+    // Rows of the ground, as a mean over the middle half of the width (bands run across).
+    float worst = 0.0f;
+    int worst_row = -1;
+    for (int y = edge - 2; y < GH; ++y) {
+        float d = 0.0f;
+        for (int x = GW / 4; x < 3 * GW / 4; ++x) {
+            const Color a = plain->get_pixel(x, y), b = occluded->get_pixel(x, y);
+            d += luma({a.r, a.g, a.b}) - luma({b.r, b.g, b.b});
+        }
+        d /= float(GW / 2);
+        if (d > worst) {
+            worst = d;
+            worst_row = y;
+        }
+    }
+    if (!desktop()) {
+        EXPECT_EQ(diff(*plain, *occluded).changed, 0) << "no SSAO on the mobile profile";
+        return;
+    }
+    EXPECT_LT(worst, 1.0f / 255.0f) << "row " << worst_row << " darkens (the far edge is row " << edge << ")";
+}
+
 TEST_P(GlEffectsTest, TaaSoftensEdgesOverFramesWithoutBlurringFlatAreas) {
     auto aliased = render();
     r->settings().taa = true;
