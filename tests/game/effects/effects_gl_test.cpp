@@ -161,6 +161,16 @@ TEST_P(EffectsGlTest, EffectsThroughTheScaledView) {
     const Rgb fire = sample(*img, blast.x, blast.y);
     EXPECT_GT(fire.r, 0.7f) << "the fireball glows";
     EXPECT_GT(fire.r, fire.b + 0.2f) << "orange, not white or grey";
+    // Its middle, where the dark smoke starts inside it: the glow in front of the smoke wins, and
+    // nothing there is darker than the floor round the ball, lit by the flash.
+    const glm::ivec2 core = a.project(Arena::BLAST + glm::vec3(0, 0.35f, 0));
+    float darkest = 1.0f;
+    for (int dy = -6; dy <= 6; dy += 2)
+        for (int dx = -8; dx <= 8; dx += 2)
+            darkest = std::min(darkest, luma(sample(*img, core.x + dx, core.y + dy, 1)));
+    const glm::ivec2 around = a.project(Arena::BLAST + glm::vec3(-2.2f, 0, 0));
+    EXPECT_GT(darkest, luma(sample(*img, around.x, around.y)) + 0.2f) << "no dark core in the fireball";
+    EXPECT_GT(darkest, 0.7f);
     const glm::ivec2 st = a.project(Arena::STAIN),
                      beside = a.project(Arena::STAIN + glm::vec3(-2.2f, 0, 0.4f));
     const Rgb stain = sample(*img, st.x, st.y), floor = sample(*img, beside.x, beside.y);
