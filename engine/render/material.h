@@ -91,6 +91,10 @@ public:
     std::optional<TextureFilter> texture_filter; // unset: each texture's own filter
     BillboardMode billboard = BillboardMode::Disabled;
     bool billboard_keep_scale = false; // keep the node's scale and roll when facing the camera
+    // Pixels; above 0, a thin mesh laid along its local z axis (a tracer, a wire) is widened about
+    // that axis in the vertex stage wherever it would show thinner than this, so it stays one
+    // unbroken line at any distance and render scale. 0: drawn as modelled.
+    float min_line_width = 0.0f;
 };
 
 class ShaderMaterial final : public Material {

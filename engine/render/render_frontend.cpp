@@ -632,11 +632,14 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         },
         scratch);
     group_runs(out.opaque, out.opaque_groups, false);
-    // Surfaces whose vertices a shader moves cannot share the plain depth pass.
+    // Surfaces whose vertices a shader moves, or that are widened to a minimum width, cannot share
+    // the plain depth pass.
     for (DrawItem& it : out.opaque) {
         const Material* m = it.material;
         const auto* shm = m && !m->is_standard() ? static_cast<const ShaderMaterial*>(m) : nullptr;
-        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex")));
+        const auto* sm = m && m->is_standard() ? static_cast<const StandardMaterial3D*>(m) : nullptr;
+        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex"))) &&
+                        !(sm && sm->min_line_width > 0.0f); // widened in the vertex stage too
         if (it.in_prepass) out.prepass.push_back(it);
     }
     using PrepassKey = std::tuple<uint64_t, uint32_t, uint8_t, float>;

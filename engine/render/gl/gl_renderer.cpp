@@ -45,13 +45,15 @@ enum VariantBit : uint32_t {
     V_SHADER_VERTEX = 1u << 15,
     V_HDR_OUTPUT = 1u << 16,
     V_SOFT_ANISO = 1u << 17,
+    V_LINE_WIDTH = 1u << 18,
 };
-constexpr int VARIANT_BITS = 18;
+constexpr int VARIANT_BITS = 19;
 
 const char* k_variant_names[] = {
-    "UNSHADED",    "ALBEDO_TEX",  "VERTEX_COLOR",    "TRIPLANAR",     "TRIPLANAR_WORLD", "FOG",
-    "SUN",         "SUN_SHADOWS", "PCF_LOW",         "PCF_MEDIUM",    "DOUBLE_SIDED",    "ALPHA_BLEND",
-    "SKY_AMBIENT", "LIGHTS",      "SHADER_MATERIAL", "SHADER_VERTEX", "HDR_OUTPUT",      "SOFT_ANISO"};
+    "UNSHADED",      "ALBEDO_TEX",  "VERTEX_COLOR", "TRIPLANAR", "TRIPLANAR_WORLD",
+    "FOG",           "SUN",         "SUN_SHADOWS",  "PCF_LOW",   "PCF_MEDIUM",
+    "DOUBLE_SIDED",  "ALPHA_BLEND", "SKY_AMBIENT",  "LIGHTS",    "SHADER_MATERIAL",
+    "SHADER_VERTEX", "HDR_OUTPUT",  "SOFT_ANISO",   "LINE_WIDTH"};
 static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
 
 // Model rows (3 x vec4), normal matrix columns (3 x vec3), colour, the object's lights (count and
@@ -66,7 +68,7 @@ struct SceneProgram {
         light_pos, light_color, light_dir, light_spot, shadow_atlas, cascade_mat, cascade_rect, cascade_split,
         cascade_texel, cascade_bias, cascade_count, shadow_params, shadow_texel, fog_color, fog_density, vfog,
         vfog_color, exposure, time, albedo, albedo_tex, uv_scale, uv_offset, tri_sharp, roughness, metallic,
-        emission;
+        emission, line_width;
     std::unordered_map<std::string, GLint> user;
 };
 
@@ -269,7 +271,8 @@ private:
     std::unordered_map<uint64_t, glm::mat4> _models_now; // scratch of motion_pass
     std::vector<std::pair<const DrawItem*, glm::mat4>> _moved;
     GlPost _post;
-    bool _hdr = false; // this view draws linear light into the post target
+    bool _hdr = false;        // this view draws linear light into the post target
+    float _pixel_span = 0.0f; // world metres one pixel of this view spans at clip w = 1
     uint32_t _compiled_at_frame_start = 0;
 };
 
@@ -325,6 +328,7 @@ SceneProgram* GlRenderer::scene_program(uint32_t bits, const Shader* user) {
         p.roughness = loc("u_roughness");
         p.metallic = loc("u_metallic");
         p.emission = loc("u_emission");
+        p.line_width = loc("u_line_width");
         if (user)
             for (const auto& u : user->uniforms()) p.user[u.name] = loc(u.name.c_str());
         glUseProgram(p.id);
@@ -926,6 +930,7 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
             if (soft_aniso(*sm)) bits |= V_SOFT_ANISO;
         }
         if (sm->vertex_color_use_as_albedo) bits |= V_VERTEX_COLOR;
+        if (sm->min_line_width > 0.0f) bits |= V_LINE_WIDTH;
         if (sm->uv1_triplanar)
             bits |= V_TRIPLANAR | (sm->uv1_world_triplanar ? uint32_t(V_TRIPLANAR_WORLD) : 0u);
         if (sm->fog_disabled) fog = false;
@@ -1048,6 +1053,7 @@ void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
                                 ? srgb_to_linear(sm->emission) * std::max(sm->emission_energy, 0.0f)
                                 : glm::vec3(0.0f);
         glUniform3fv(p.emission, 1, glm::value_ptr(e));
+        if (sm->min_line_width > 0.0f) glUniform1f(p.line_width, sm->min_line_width * _pixel_span);
         if (sm->albedo_texture) {
             const Texture& t = *sm->albedo_texture;
             glBindTexture(GL_TEXTURE_2D, _dev.texture(t));
@@ -1290,6 +1296,7 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     _hdr = view.camera && (GlPost::wanted(vs, pp, mobile) || !_frame.decals.empty());
     glm::ivec2 scene_size = size;
     if (_hdr) scene_size = _post.begin(output, size, vs);
+    _pixel_span = 2.0f / std::max(std::fabs(_frame.camera.projection[1][1]) * float(scene_size.y), 1e-6f);
     const bool taa = _hdr && GlPost::taa_on(vs, mobile);
     if (!taa) _post.forget_history(output);
     TaaView taa_view;
@@ -1311,6 +1318,13 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     // (a view model drawn from the world's own sky-lit scene).
     const bool see_through = target && target->transparent_background;
     if (see_through) clear = Color(0, 0, 0, 0);
+    if (_hdr) {
+        // The off-screen target holds linear light that the tone map scales by the exposure and
+        // encodes for display: the clear colour is a display colour, shown as it is either way.
+        const float exposure = env && env->tonemap_exposure > 0.0f ? env->tonemap_exposure : 1.0f;
+        const glm::vec3 c = srgb_to_linear(Color(clear.r, clear.g, clear.b)) / exposure;
+        clear = Color(c.r, c.g, c.b, clear.a);
+    }
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);

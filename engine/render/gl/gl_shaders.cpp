@@ -57,6 +57,9 @@ uniform mat4 u_view;
 uniform vec3 u_uv_scale;
 invariant gl_Position;
 uniform vec3 u_uv_offset;
+#ifdef LINE_WIDTH
+uniform float u_line_width; // world metres the minimum width spans at clip w = 1
+#endif
 out vec3 v_world_pos;
 out vec3 v_world_normal;
 out vec3 v_obj_pos;
@@ -90,6 +93,21 @@ void main() {
     nrm = NORMAL;
 #endif
     vec4 p = vec4(pos, 1.0);
+#ifdef LINE_WIDTH
+    {
+        // Widened about the local z axis until the cross-section's half-diagonal spans half the
+        // minimum width (times the square root of two) where this corner is drawn: seen face on or
+        // across a corner, the line is then at least that many pixels wide.
+        vec3 wp0 = vec3(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p));
+        float w = abs((u_view_proj * vec4(wp0, 1.0)).w);
+        vec2 axis_scale = vec2(length(vec3(a_model0.x, a_model1.x, a_model2.x)),
+                               length(vec3(a_model0.y, a_model1.y, a_model2.y)));
+        float h = length(pos.xy * axis_scale);
+        float needed = 0.70710678 * u_line_width * w;
+        if (h > 0.0) pos.xy *= max(1.0, needed / h);
+        p = vec4(pos, 1.0);
+    }
+#endif
     vec3 wp = vec3(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p));
     mat3 nm = mat3(a_nrm0, a_nrm1, a_nrm2);
     v_world_pos = wp;
