@@ -207,6 +207,11 @@ private:
         glm::vec3 color{0.0f};
     };
     VolumeFog volume_fog() const;
+    // A world without an Environment is lit by the clear colour it is seen against.
+    glm::vec3 no_environment_ambient() const {
+        const Color c = _settings.clear_color;
+        return srgb_to_linear(Color(c.r, c.g, c.b));
+    }
     PostParams post_params(const Environment* env) const;
     // Software rasterisers take the driver's anisotropic path at a fixed high cost per pixel; there
     // the scene shader takes two probes along the footprint's long axis instead (2x anisotropy).
@@ -635,7 +640,7 @@ void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
     glUniform2f(_decal.screen, float(ss.x), float(ss.y));
     glUniform3fv(_decal.camera_pos, 1, glm::value_ptr(cam.position));
     const glm::vec3 ambient =
-        env ? srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy : glm::vec3(0);
+        env ? srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy : no_environment_ambient();
     glUniform3fv(_decal.ambient, 1, glm::value_ptr(ambient));
     glUniform3fv(_decal.sun_dir, 1, glm::value_ptr(-_frame.sun.direction));
     const glm::vec3 sun = _frame.sun.present ? _frame.sun.color : glm::vec3(0);
@@ -984,7 +989,7 @@ void GlRenderer::set_view_uniforms(SceneProgram& p) {
     glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(cam.view_projection));
     glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(cam.view));
     glUniform3fv(p.camera_pos, 1, glm::value_ptr(cam.position));
-    glm::vec3 ambient(0.0f);
+    glm::vec3 ambient = no_environment_ambient();
     float sky_share = 0.0f, exposure = 1.0f, fog_density = 0.0f;
     glm::vec3 fog_color(0.0f);
     if (env) {

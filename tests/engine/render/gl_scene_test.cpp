@@ -388,6 +388,50 @@ TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnA3DMaterial) {
     EXPECT_LT(b.b, b.r + 0.15f) << "floor at its bottom";
 }
 
+// A preview of a world of its own with a sun and no Environment (the gallery's torus): the clear
+// colour it is seen against lights it too, so the faces the sun misses (its lower rim, the inside
+// of the hole) are dim, never pure black.
+TEST_P(GlSceneTest, AWorldWithoutAnEnvironmentIsLitByItsClearColour) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    auto* sub = tree.root()->add_new<SubViewport>();
+    sub->set_size({160, 96});
+    sub->set_own_world_3d(true);
+    auto* cam = sub->add_new<Camera3D>();
+    cam->set_position({0, 0.6f, 2.6f});
+    cam->look_at({0, 0, 0});
+    auto* sun = sub->add_new<DirectionalLight3D>();
+    sun->set_rotation_degrees({-50, 30, 0});
+    auto mat = StandardMaterial3D::create();
+    mat->albedo_color = Color(0.93f, 0.51f, 0.15f);
+    auto torus = TorusMesh::create();
+    torus->set_material(mat);
+    auto* mesh = sub->add_new<MeshInstance3D>();
+    mesh->set_mesh(torus);
+    mesh->set_rotation_degrees({60, 0, 20});
+    auto* r = gl.renderer.get();
+    r->begin_frame();
+    r->render_viewport(*sub, sub->render_target().get());
+    auto img = r->read_pixels(sub->render_target().get());
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(
+        img->save_png(output_path(std::string("render_unlit_torus_") + profile_name(GetParam()) + ".png")));
+    const Color clear = r->settings().clear_color;
+    int torus_px = 0, black = 0;
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            const Color c = img->get_pixel(x, y);
+            if (std::max({std::fabs(c.r - clear.r), std::fabs(c.g - clear.g), std::fabs(c.b - clear.b)}) <
+                0.02f)
+                continue;
+            ++torus_px;
+            black += luma({c.r, c.g, c.b}) < 0.05f;
+        }
+    EXPECT_GT(torus_px, 1000);
+    EXPECT_EQ(black, 0) << "of " << torus_px << " torus pixels";
+}
+
 TEST_P(GlSceneTest, TransparentSubViewportKeepsOnlyWhatItDraws) {
     GlFixture gl;
     if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
