@@ -82,7 +82,7 @@ public:
     Transparency transparency = Transparency::Opaque;
     CullMode cull = CullMode::Back;              // Disabled: both faces, normal flipped on the back face
     bool no_depth_test = false;                  // drawn over everything (in the transparent pass)
-    bool fog_disabled = false;                   // distance fog leaves it alone
+    bool fog_disabled = false;                   // distance fog leaves it alone (not the haze)
     glm::vec3 uv1_scale{1.0f};                   // texture coordinates times this, plus the offset
     glm::vec3 uv1_offset{0.0f};                  //
     bool uv1_triplanar = false;                  // project the texture from three planes (see triplanar.h)

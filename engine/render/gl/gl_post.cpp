@@ -595,9 +595,9 @@ void GlPost::bind_texture(int unit, GLuint tex, GLint filter) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p) {
+GLuint GlPost::compute_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p, uint32_t& calls) {
     View& v = *_view;
-    if (!_ssao.id || !_ssao_blur.id || !_multiply.id || !depth) return 0;
+    if (!_ssao.id || !_ssao_blur.id || !depth) return 0;
     const glm::ivec2 half = glm::max(v.scene_size / 2, glm::ivec2(1));
     ensure_target(v.ao[0], half, false, GL_R8);
     ensure_target(v.ao[1], half, false, GL_R8);
@@ -621,20 +621,36 @@ uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParam
     bind_texture(0, v.ao[0].tex);
     glUniform2f(_ssao_blur.loc("u_texel"), 1.0f / float(half.x), 1.0f / float(half.y));
     fullscreen();
+    bind_texture(2, 0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    calls += 2;
+    return v.ao[1].tex;
+}
+
+uint32_t GlPost::apply_ao(GLuint ao) {
+    View& v = *_view;
+    if (!_multiply.id || !ao) return 0;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     // Multiply it into the scene's colour (alpha untouched).
     glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
     glViewport(0, 0, v.scene_size.x, v.scene_size.y);
     glUseProgram(_multiply.id);
-    bind_texture(0, v.ao[1].tex);
+    bind_texture(0, ao);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
     fullscreen();
     glDisable(GL_BLEND);
-    bind_texture(2, 0);
+    bind_texture(0, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    return 3;
+    return 1;
 }
 
 uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& p, const TaaView* taa) {

@@ -356,7 +356,9 @@ TEST_P(GlEffectsTest, ThinStreaksStayUnbrokenAtAnyScaleAndUpscale) {
             }
             total += breaks(*img);
         }
-        if (!widened) EXPECT_GT(total, 20) << "as modelled, the streak breaks up";
+        if (!widened) {
+            EXPECT_GT(total, 20) << "as modelled, the streak breaks up";
+        }
     }
 }
 
