@@ -756,7 +756,6 @@ void GlRenderer::volumetric_fog_pass(uint64_t output, glm::ivec2 ss, GLuint dept
     v.scene_size = ss;
     v.scene_fbo = _post.scene_framebuffer();
     v.view = cam.view;
-    v.projection = cam.projection;
     v.view_projection = cam.view_projection;
     v.camera_pos = cam.position;
     v.density = vf.density;

@@ -699,36 +699,32 @@ uniform sampler2D u_ao;          // half size ambient occlusion, when u_ao_on
 uniform float u_ao_on;
 uniform vec2 u_fog_size;         // texels
 uniform vec2 u_depth_size;
-uniform vec4 u_linearize;        // the inverse projection's z and w rows at x = y = 0
-float view_depth(float d) {
-    float n = d * 2.0 - 1.0;
-    return -(u_linearize.x * n + u_linearize.y) / (u_linearize.z * n + u_linearize.w);
-}
 void main() {
     // The haze is smooth, so the half-size picture is blended up as it is, except across a
     // silhouette (the four half-size texels around this pixel lie at different depths): there the
     // one nearest this pixel's depth is taken alone, so haze over a far wall does not bleed onto
-    // the edge of a near post, nor the post's onto the wall.
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    float z = view_depth(texelFetch(u_depth, p, 0).r);
+    // the edge of a near post, nor the post's onto the wall. Depths are compared as stored: for a
+    // perspective view, 1 - depth is near enough the inverse of the distance, so differences over
+    // it measure distances relatively.
+    float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy), 0).r;
     vec2 uv = gl_FragCoord.xy / (2.0 * u_fog_size);
     ivec2 base = ivec2(floor(gl_FragCoord.xy * 0.5 - 0.5));
     ivec2 last = ivec2(u_fog_size) - 1, last_depth = ivec2(u_depth_size) - 1;
-    float best = 1e30, lo = 1e30, hi = 0.0;
+    float best = 2.0, lo = 2.0, hi = -1.0;
     vec2 best_uv = uv;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             ivec2 q = clamp(base + ivec2(i, j), ivec2(0), last);
-            float zq = view_depth(texelFetch(u_depth, min(q * 2, last_depth), 0).r);
-            lo = min(lo, zq);
-            hi = max(hi, zq);
-            float e = abs(zq - z);
+            float dq = texelFetch(u_depth, min(q * 2, last_depth), 0).r;
+            lo = min(lo, dq);
+            hi = max(hi, dq);
+            float e = abs(dq - d);
             if (e < best) {
                 best = e;
                 best_uv = (vec2(q) + 0.5) / u_fog_size;
             }
         }
-    vec4 fog = texture(u_fog, hi - lo > 0.1 * z ? best_uv : uv);
+    vec4 fog = texture(u_fog, hi - lo > 0.1 * max(1.0 - hi, 1e-6) ? best_uv : uv);
     float ao = u_ao_on > 0.5 ? texture(u_ao, gl_FragCoord.xy / u_depth_size).r : 1.0;
     frag_color = vec4(fog.rgb, fog.a * ao);
 }

@@ -28,7 +28,6 @@ GlVolumetricFog::GlVolumetricFog(GlDevice& device) : _dev(device) {
         auto loc = [&](const char* n) { return glGetUniformLocation(_composite.id, n); };
         _composite.fog_size = loc("u_fog_size");
         _composite.depth_size = loc("u_depth_size");
-        _composite.linearize = loc("u_linearize");
         glUseProgram(_composite.id);
         glUniform1i(loc("u_fog"), 0);
         glUniform1i(loc("u_depth"), 1);
@@ -156,8 +155,6 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     glUniform1f(_composite.ao_on, ao ? 1.0f : 0.0f);
     glUniform2f(_composite.fog_size, float(half.x), float(half.y));
     glUniform2f(_composite.depth_size, float(v.scene_size.x), float(v.scene_size.y));
-    const glm::mat4 inv_p = glm::inverse(v.projection);
-    glUniform4f(_composite.linearize, inv_p[2][2], inv_p[3][2], inv_p[2][3], inv_p[3][3]);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -27,7 +27,7 @@ struct VolumetricFogView {
     GLuint depth = 0; // copy of the scene depth (scene size)
     glm::ivec2 scene_size{0};
     GLuint scene_fbo = 0; // drawn into, and left bound
-    glm::mat4 view{1.0f}, projection{1.0f}, view_projection{1.0f};
+    glm::mat4 view{1.0f}, view_projection{1.0f};
     glm::vec3 camera_pos{0.0f};
     float density = 0.0f;              // per metre
     float length = 0.0f;               // metres
@@ -62,7 +62,7 @@ private:
     };
     struct Composite {
         GLuint id = 0;
-        GLint fog_size = -1, depth_size = -1, linearize = -1, ao_on = -1;
+        GLint fog_size = -1, depth_size = -1, ao_on = -1;
     };
     struct Target {
         GLuint fbo = 0, tex = 0;
