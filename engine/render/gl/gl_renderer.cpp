@@ -211,7 +211,11 @@ private:
         glm::vec3 ambient{0.0f}, sky{0.0f}, sun{0.0f};
     };
     VolumeFog volume_fog() const;
-    bool volumetric_on() const { return volume_fog().density > 0.0f && _fog.ok(); }
+    bool volumetric_on() const {
+        const Environment* env = _frame.environment;
+        return env && env->volumetric_fog_enabled && env->volumetric_fog_density > 0.0f &&
+               env->volumetric_fog_length > 0.0f && _fog.ok();
+    }
     // A world without an Environment is lit by the clear colour it is seen against.
     glm::vec3 no_environment_ambient() const {
         const Color c = _settings.clear_color;
