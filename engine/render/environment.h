@@ -53,12 +53,17 @@ public:
     float adjustment_contrast = 1.0f;
     float adjustment_saturation = 1.0f;
 
-    // Volumetric fog: a lit haze that thickens over `length` metres and then stays (the sky sees the
-    // full amount). Drawn as a per-pixel layer, without light shafts.
+    // Volumetric fog: a haze between the eye and the world's surfaces, lit by the ambient light
+    // (the colour and the sky's share, as surfaces get it) and by the sun where the sun's shadows
+    // let it through, so sunlit haze shows brighter than haze in shadow. Light fades by
+    // exp(-density x distance) over the first `length` metres of each view ray; surfaces beyond
+    // are seen through all of it and no more. The background is left alone (like the distance fog
+    // with fog_sky_affect 0): the sky keeps its colours. See-through surfaces take the same haze
+    // without the shadows. Drawn in both profiles; it takes the off-screen path.
     bool volumetric_fog_enabled = false;
-    float volumetric_fog_density = 0.05f;
-    Color volumetric_fog_albedo{1, 1, 1, 1};
-    float volumetric_fog_length = 64.0f;
+    float volumetric_fog_density = 0.05f;    // share of the light lost per metre (for small values)
+    Color volumetric_fog_albedo{1, 1, 1, 1}; // colour of the light the haze scatters
+    float volumetric_fog_length = 64.0f;     // metres from the eye the haze reaches
 
     // Screen-space ambient occlusion (desktop profile): creases and contact areas darken.
     bool ssao_enabled = false;

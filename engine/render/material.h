@@ -82,7 +82,7 @@ public:
     Transparency transparency = Transparency::Opaque;
     CullMode cull = CullMode::Back;              // Disabled: both faces, normal flipped on the back face
     bool no_depth_test = false;                  // drawn over everything (in the transparent pass)
-    bool fog_disabled = false;                   // distance fog leaves it alone
+    bool fog_disabled = false;                   // distance fog leaves it alone (not the haze)
     glm::vec3 uv1_scale{1.0f};                   // texture coordinates times this, plus the offset
     glm::vec3 uv1_offset{0.0f};                  //
     bool uv1_triplanar = false;                  // project the texture from three planes (see triplanar.h)
@@ -91,6 +91,10 @@ public:
     std::optional<TextureFilter> texture_filter; // unset: each texture's own filter
     BillboardMode billboard = BillboardMode::Disabled;
     bool billboard_keep_scale = false; // keep the node's scale and roll when facing the camera
+    // Pixels; above 0, a thin mesh laid along its local z axis (a tracer, a wire) is widened about
+    // that axis in the vertex stage wherever it would show thinner than this, so it stays one
+    // unbroken line at any distance and render scale. 0: drawn as modelled.
+    float min_line_width = 0.0f;
 };
 
 class ShaderMaterial final : public Material {

@@ -119,6 +119,57 @@ void group_runs(const std::vector<DrawItem>& items, std::vector<DrawGroup>& grou
     }
 }
 
+int render_priority(const DrawItem& it) {
+    return it.material ? it.material->render_priority : 0;
+}
+
+bool encloses(const Aabb& outer, const Aabb& inner) {
+    return outer != inner && glm::all(glm::lessThanEqual(outer.position, inner.position)) &&
+           glm::all(glm::lessThanEqual(inner.end(), outer.end()));
+}
+
+// Back to front by the depth of each item's centre, except that a single-sided surface is drawn
+// after everything its bounds enclose: its visible side lies in front of them (smoke inside a
+// fireball would otherwise be laid over the fireball whenever its centre is the nearer one, and
+// the glowing ball would show a dark core). Enclosing items get the key of what they hold, a hair
+// nearer; items are visited smallest first so nested ones pass their keys outward.
+void order_transparent(std::vector<DrawItem>& items) {
+    constexpr size_t MAX_NESTING_CHECKS = 512; // items; beyond this the plain order (n^2 checks)
+    std::vector<float> key(items.size());
+    for (size_t i = 0; i < items.size(); ++i) key[i] = items[i].view_depth;
+    if (items.size() > 1 && items.size() <= MAX_NESTING_CHECKS) {
+        std::vector<uint32_t> by_size(items.size());
+        for (uint32_t i = 0; i < by_size.size(); ++i) by_size[i] = i;
+        auto volume = [&](uint32_t i) {
+            const glm::vec3 s = items[i].bounds.size;
+            return s.x * s.y * s.z;
+        };
+        std::stable_sort(by_size.begin(), by_size.end(),
+                         [&](uint32_t a, uint32_t b) { return volume(a) < volume(b); });
+        for (uint32_t outer : by_size) {
+            const DrawItem& o = items[outer];
+            if (o.cull == CullMode::Disabled) continue; // both sides show: no side is in front
+            for (uint32_t inner = 0; inner < items.size(); ++inner) {
+                if (inner == outer || render_priority(items[inner]) != render_priority(o) ||
+                    !encloses(o.bounds, items[inner].bounds))
+                    continue;
+                key[outer] = std::min(key[outer], key[inner] - 1e-4f * (1.0f + std::fabs(key[inner])));
+            }
+        }
+    }
+    std::vector<uint32_t> order(items.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int pa = render_priority(items[a]), pb = render_priority(items[b]);
+        if (pa != pb) return pa < pb;
+        return key[a] > key[b];
+    });
+    std::vector<DrawItem> sorted;
+    sorted.reserve(items.size());
+    for (uint32_t i : order) sorted.push_back(items[i]);
+    items.swap(sorted);
+}
+
 uint64_t hash_mix(uint64_t h, uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h ^= h >> 31;
@@ -478,6 +529,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
             it.model = model;
             it.normal_matrix = nmat;
             it.view_depth = depth;
+            it.bounds = wb;
             it.triangles = uint32_t(mesh.surface_arrays(s).triangle_count());
             it.light_count = uint8_t(nl);
             it.lights = lights;
@@ -580,11 +632,14 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         },
         scratch);
     group_runs(out.opaque, out.opaque_groups, false);
-    // Surfaces whose vertices a shader moves cannot share the plain depth pass.
+    // Surfaces whose vertices a shader moves, or that are widened to a minimum width, cannot share
+    // the plain depth pass.
     for (DrawItem& it : out.opaque) {
         const Material* m = it.material;
         const auto* shm = m && !m->is_standard() ? static_cast<const ShaderMaterial*>(m) : nullptr;
-        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex")));
+        const auto* sm = m && m->is_standard() ? static_cast<const StandardMaterial3D*>(m) : nullptr;
+        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex"))) &&
+                        !(sm && sm->min_line_width > 0.0f); // widened in the vertex stage too
         if (it.in_prepass) out.prepass.push_back(it);
     }
     using PrepassKey = std::tuple<uint64_t, uint32_t, uint8_t, float>;
@@ -595,13 +650,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         },
         scratch);
     group_runs(out.prepass, out.prepass_groups, true);
-    std::stable_sort(out.transparent.begin(), out.transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) {
-                         const int pa = a.material ? a.material->render_priority : 0,
-                                   pb = b.material ? b.material->render_priority : 0;
-                         if (pa != pb) return pa < pb;
-                         return a.view_depth > b.view_depth;
-                     });
+    order_transparent(out.transparent);
 }
 
 } // namespace engine

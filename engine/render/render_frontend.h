@@ -6,7 +6,8 @@
 // Output per view:
 //   - a depth pre-pass of the opaque items (grouped by mesh), so each pixel is shaded once;
 //   - opaque items sorted by state (material, mesh, light set), grouped into instanced draws;
-//   - transparent items back to front, one draw each;
+//   - transparent items back to front, one draw each (a single-sided surface after what its
+//     bounds enclose);
 //   - the lights in force and, for each object, up to N of them, strongest first;
 //   - the sun with its shadow cascades and the casters of each cascade (grouped by mesh).
 #pragma once
@@ -90,6 +91,7 @@ struct DrawItem {
     glm::mat4 model{1.0f};
     glm::mat3 normal_matrix{1.0f}; // inverse transpose of the model's basis
     float view_depth = 0.0f;       // along the camera's forward axis
+    Aabb bounds;                   // in world space
     uint32_t triangles = 0;
     uint8_t light_count = 0;
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{}; // indices into FrameData::lights

@@ -55,6 +55,8 @@ struct RenderSettings {
     bool shadows_enabled = true;   // false skips every shadow pass (the mobile default)
     // Keep each cascade's depth of still casters between frames; only moving casters are redrawn.
     bool shadow_cache = true;
+    // The background of views whose world has no Environment, which also light that world with
+    // it as ambient light (what the lights miss shows dim, not pitch black).
     Color clear_color{0.3f, 0.3f, 0.3f, 1};
     // 3D resolution as a share of the target's (0.25..2); the canvas is always drawn at full size.
     float render_scale = 1.0f;

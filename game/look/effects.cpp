@@ -48,6 +48,9 @@ Shared& shared() {
         n.spark_mesh = engine::BoxMesh::create(glm::vec3(0.025f));
         n.tracer_material = PixelTex::emissive(Effects::TRACER_COLOR, 4.0f);
         n.tracer_material->transparency = engine::Transparency::AlphaBlend;
+        // Two centimetres are under a pixel from a few metres on (and sooner at reduced render
+        // scales): the streak is widened as it is drawn so it never breaks into dashes.
+        n.tracer_material->min_line_width = 1.0f;
         return n;
     }();
     return s;

@@ -50,7 +50,8 @@ public:
     static void sparks(engine::Node* parent, const glm::vec3& position, const glm::vec3& normal,
                        const engine::Color& color = SPARK_COLOR, int amount = 8);
     // A glowing streak between two points that fades out over 0.08 s; nothing when they are less
-    // than TRACER_MIN_LENGTH apart.
+    // than TRACER_MIN_LENGTH apart. However far and at whatever render scale, it shows as an
+    // unbroken line at least a pixel wide.
     static void tracer(engine::Node* parent, const glm::vec3& from, const glm::vec3& to,
                        const engine::Color& color = TRACER_COLOR);
     // Sparks, a fireball, a ring, smoke, a flash of light and a scorch mark sized by `radius`.

@@ -1,8 +1,11 @@
-// Weapon: the controller's public surface. The rig, the motion and the actions fill these in.
+// Weapon: the inventory, the held-item queries and the actions.
 #include "game/player/weapon.h"
 
-#include "engine/render/image.h"
-#include "engine/render/texture.h"
+#include "engine/core/random.h"
+#include "game/core/game.h"
+#include "game/sfx/sfx.h"
+
+#include <algorithm>
 
 namespace orvel {
 
@@ -12,8 +15,6 @@ Weapon::Weapon() : engine::Node3D("Weapon") {
 }
 
 Weapon::~Weapon() = default;
-
-void Weapon::on_enter_tree() {}
 
 int Weapon::mag() const {
     auto it = _mags.find(kind);
@@ -40,7 +41,12 @@ void Weapon::set_reserve(int rounds) {
 void Weapon::setup_online(const std::vector<std::string>&, const std::string&, const std::string&, int,
                           const std::map<std::string, int>&, const std::map<std::string, int>&,
                           const std::string&, bool, bool) {}
-void Weapon::sync_ammo(const std::map<std::string, int>&, const std::map<std::string, int>&) {}
+void Weapon::sync_ammo(const std::map<std::string, int>& mag_counts,
+                       const std::map<std::string, int>& reserve_counts) {
+    for (const auto& [gun, rounds] : mag_counts) _mags[gun] = rounds;
+    for (const auto& [calibre, rounds] : reserve_counts) _reserve[calibre] = rounds;
+    ammo_changed.emit(mag(), reserve());
+}
 std::vector<std::string> Weapon::slot_list() const {
     return {sidearm};
 }
@@ -55,56 +61,57 @@ bool Weapon::is_gun() const {
     return is_gun_id(kind);
 }
 bool Weapon::is_knife() const {
-    return is_knife_id(kind);
+    const WeaponStats* row = stats(kind);
+    return row && row->style == "knife";
 }
 bool Weapon::is_melee() const {
-    return false;
+    const WeaponStats* row = stats(kind);
+    return kind == "fists" || (row && row->melee);
 }
 bool Weapon::is_scoped() const {
-    return false;
+    const WeaponStats* row = stats(kind);
+    return row && row->zoom.has_value();
 }
 std::string Weapon::melee_kind() const {
-    return melee_override.empty() ? "fists" : melee_override;
+    if (!melee_override.empty()) return melee_override;
+    const Game* game = Game::current();
+    return game ? game->equipped_melee() : "fists";
 }
 double Weapon::melee_reach() const {
-    return 2.3;
+    const WeaponStats* row = stats(kind);
+    return (row ? row->reach_or_default() : 2.3) + (last_melee_heavy ? 0.35 : 0.0);
 }
 double Weapon::zoom_factor() const {
-    return 1.0;
+    const WeaponStats* row = stats(kind);
+    if (row && row->zoom) return *row->zoom;
+    const Game* game = Game::current();
+    return game ? game->ads_zoom : 0.72;
 }
 double Weapon::zoom_sens() const {
-    return 1.0;
+    return is_scoped() ? 0.55 : 1.0;
 }
 int Weapon::pellets() const {
-    return 1;
+    const WeaponStats* row = stats(kind);
+    return row ? row->pellets_or_one() : 1;
 }
 double Weapon::kick_scale() const {
-    return 1.0;
+    const WeaponStats* row = stats(kind);
+    return row ? row->kick_scale() : 1.0;
 }
 double Weapon::move_factor() const {
-    return 1.0;
+    const WeaponStats* row = stats(kind);
+    return row ? row->move_factor() : 1.0;
 }
-double Weapon::damage_at(double) const {
-    return 0.0;
+double Weapon::damage_at(double distance) const {
+    const WeaponStats* row = stats(kind);
+    return row && row->is_gun() ? row->damage_at(distance) : 0.0;
 }
 
 bool Weapon::is_cooking() const {
-    return false;
+    return _cooking;
 }
 double Weapon::reload_progress() const {
-    return 0.0;
-}
-double Weapon::ads_amount() const {
-    return 0.0;
-}
-double Weapon::scope_amount() const {
-    return 0.0;
-}
-glm::vec3 Weapon::scope_sway() const {
-    return glm::vec3(0.0f);
-}
-double Weapon::view_alpha() const {
-    return 1.0;
+    return reloading && _reload_total > 0 ? std::clamp(_reload_elapsed / _reload_total, 0.0, 1.0) : 0.0;
 }
 double Weapon::spread() const {
     return 0.0;
@@ -116,9 +123,45 @@ void Weapon::select_primary() {}
 bool Weapon::can_fire() const {
     return false;
 }
-double Weapon::fire(bool) {
-    return 0.0;
+
+double Weapon::fire(bool moving) {
+    const WeaponStats* row = stats(kind);
+    if (!row || !row->is_gun()) return 0.0;
+    _stop_inspect();
+    if (!infinite_ammo) set_mag(mag() - 1);
+    _cooldown = row->interval.value_or(0.1) / fire_rate;
+    ammo_changed.emit(mag(), reserve());
+    cancel_reload();
+    if (Sfx* sfx = Sfx::current()) sfx->play(row->sound_or("shot"), -4.0f, 0.08f);
+    _show_flash();
+
+    if (const GunModelInfo* gm = _held_model()) {
+        if (gm->trigger) {
+            glm::vec3 r = gm->trigger->rotation();
+            gm->trigger->set_rotation({engine::deg_to_rad(-20.0f), r.y, r.z});
+        }
+    }
+    _index_pull = 1.0;
+    if (style_of(kind) == "pistol") {
+        _slide_back = 1.0;
+        _eject_shell(kind);
+    } else if (row->cycle) {
+        _work_bolt(*row->cycle, row->interval.value_or(0.1));
+    } else {
+        _eject_shell(kind);
+    }
+
+    const Game* game = Game::current();
+    const float k = float(row->kick_scale() * (1.0 - 0.55 * _ads) * (!game || game->recoil ? 1.0 : 0.5));
+    _spring_pos_v += glm::vec3(float(engine::randf_range(-0.08, 0.08)), 0.12f, 1.3f) * k;
+    _spring_rot_v +=
+        glm::vec3(3.2f, float(engine::randf_range(-1.0, 1.0)), float(engine::randf_range(-1.8, 1.8))) * k;
+
+    double cone = row->hip_deg() + (row->ads_deg() - row->hip_deg()) * _ads;
+    if (moving) cone += 1.5 * (1.0 - 0.7 * _ads);
+    return engine::deg_to_rad(float(cone));
 }
+
 void Weapon::dry_fire() {}
 bool Weapon::melee(bool) {
     return false;
@@ -130,29 +173,6 @@ void Weapon::release() {}
 void Weapon::start_reload() {}
 void Weapon::cancel_reload() {}
 void Weapon::inspect() {}
-
-void Weapon::animate(double, glm::vec2, glm::vec3, bool, bool, bool) {}
-void Weapon::on_jump() {}
-void Weapon::on_land(double) {}
-void Weapon::warm_up() {}
-void Weapon::refresh_skins() {}
-
-std::shared_ptr<engine::Texture> Weapon::flash_texture() {
-    // Opaque pixels of the star, one string per row from the top, '#' opaque.
-    static constexpr const char* ROWS[8] = {"...#....", ".#.##.#.", "..####..", "########",
-                                            ".######.", "..####..", ".#.##.#.", "...#...."};
-    auto image = engine::Image::create(8, 8, engine::ImageFormat::RGBA8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (ROWS[y][x] == '#') image->set_pixel_rgba8(x, y, 255, 255, 255, 255);
-    return engine::Texture::create(image, engine::TextureFilter::Nearest, false);
-}
-
-void Weapon::_apply_kind(const std::string& id) {
-    kind = id;
-    weapon_changed.emit(kind);
-    ammo_changed.emit(mag(), reserve());
-}
 void Weapon::_draw_knife() {}
 void Weapon::_reset_pose() {}
 void Weapon::_stop_inspect() {}

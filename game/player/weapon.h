@@ -10,33 +10,138 @@
 //
 // The catalogue's tables and queries come from WeaponCatalogue, so they read as Weapon::STATS...
 //
+// Sections of the implementation:
+//   weapon.cpp         inventory, held-item queries and the actions
+//   weapon_rig.cpp     building the rig, gun models, showing the held item, arms, sight dots,
+//                      skins, warm-up, the flash and the casings
+//   weapon_hands.cpp   the box hands, fists and forearms
+//   weapon_motion.cpp  animate: timers, blends, springs, bob, sway and the composed pose
+//
+// Spaces (metres, radians): the viewmodel camera's axes are x right, y up, -z ahead. The Weapon
+// node is the whole viewmodel's pose in that space; the inner gun node (`_gun`) below it carries the
+// action offsets; gun and knife models, both hand nodes, the flash and its light hang below that, so
+// "gun space" is the space of a model at rest. Forearms hang directly under the Weapon node.
+//
+// Rig parts are plain pointers into the Weapon's own subtree: they are made once, when the node
+// first enters the tree, and never freed before the Weapon itself. A part a model lacks is null and
+// every use checks it.
+//
 // Threading: main thread only.
 #pragma once
 
+#include "engine/core/math.h"
 #include "engine/core/signal.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/scene_tree.h"
 #include "game/core/weapon_catalogue.h"
 #include "game/player/match_link.h"
 
+#include <array>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 class Texture;
-}
+class Material;
+class Mesh;
+class MeshInstance3D;
+class OmniLight3D;
+class StandardMaterial3D;
+class Tween;
+} // namespace engine
 
 namespace orvel {
+
+// Where the right hand holds a gun or knife: a box of half extents `h`, raked by `tilt` about x and
+// centred on `c`, in the space of the model at rest. The grip's own axes are x across the grip (to
+// the right), y along it (up the handle) and z through it (+z toward the shooter).
+struct GripSpec {
+    std::string_view style;         // "rifle", "pistol" or "knife"
+    glm::vec3 c;                    // centre, metres
+    float tilt;                     // rake about x, degrees
+    glm::vec3 h;                    // half extents, metres
+    std::array<float, 4> levels;    // heights (grip y) of the wrapping fingers
+    int level_count;                // 3, or 4 for the knife (no index finger)
+    std::array<glm::vec3, 4> index; // index finger, knuckle to tip (model space at rest)
+    float index_r;                  // its thickness; 0 = no index finger
+    bool has_index() const { return index_r > 0; }
+    // The rotation by `tilt` about x followed by the move to `c`.
+    engine::Transform3D placement() const;
+};
+
+// One sight surface of a gun model (a surface whose own material name ends in "_reticle" or "_dot").
+struct SightSurface {
+    engine::MeshInstance3D* mesh = nullptr;
+    size_t surface = 0;
+    bool hidden = false;
+    std::shared_ptr<engine::Material> saved; // the override it had before it was hidden
+};
+
+// One gun model of the rig. Parts the model lacks are null.
+struct GunModelInfo {
+    engine::Node3D* node = nullptr;    // the model instance under the inner gun node
+    engine::Node3D* mag = nullptr;     // "Magazine"
+    engine::Node3D* trigger = nullptr; // "Trigger"
+    engine::Node3D* muzzle = nullptr;  // "Muzzle"
+    engine::Node3D* eject = nullptr;   // "EjectionPort"
+    engine::Node3D* bolt = nullptr;    // "ChargingHandle" (rifle style) or "Slide" (pistol style)
+    std::vector<SightSurface> sight_dots;
+    engine::Transform3D mag_rest; // the magazine's transform in its parent at load
+    glm::vec3 bolt_rest{0.0f};    // the bolt's position in its parent at load
+    // The Weapon node's position at full aim: the sight point ("ADS") on the camera axis `relief`
+    // metres ahead. A model without a sight point aims at its hip position.
+    glm::vec3 ads_pos{0.0f};
+};
+
+struct WeaponArmLooks; // the palette looks of the hands and forearms (weapon_hands.cpp)
+
+// A casing in flight, in the viewmodel camera's space.
+struct EjectedShell {
+    engine::WeakRef<engine::MeshInstance3D> node; // a child of the viewmodel camera
+    glm::vec3 vel{0.0f};                          // m/s
+    glm::vec3 spin{0.0f};                         // rates of its rotation angles, rad/s
+    double life = 0;                              // seconds left
+};
 
 class Weapon : public engine::Node3D, public WeaponCatalogue {
 public:
     // The weapon view's camera (the player's "ViewCamera"): it draws only VIEW_LAYER, with its own
-    // depth, so walls never cut the gun. The rig is placed for this field of view.
-    static constexpr double VIEW_CAMERA_FOV = 60.0;  // degrees, vertical
+    // depth, so walls never cut the gun. It keeps its own field of view, never the player's fov
+    // setting or a scope's zoom, so a gun keeps its proportions whatever the world view does.
+    // 75 degrees (vertical) is the angle the catalogue's hip positions are made for: the right hand
+    // on the grip, the support hand and the magazine are in the picture and the muzzle points at
+    // the centre right; at 60 the grip hand drops out of the bottom edge, and wider angles shrink
+    // the sights. The near plane is 1 cm: at full aim the sight sits 6 cm (the scoped guns) to
+    // 24 cm (the sidearms) ahead of the eye and the back of the receiver only a few centimetres,
+    // which a 5 cm plane would cut open. The far plane only has to hold the arms and the casings;
+    // kept short, the view's own sun shadows cover no more than the viewmodel.
+    static constexpr double VIEW_CAMERA_FOV = 75.0;  // degrees, vertical
     static constexpr double VIEW_CAMERA_NEAR = 0.01; // metres
+    static constexpr double VIEW_CAMERA_FAR = 8.0;   // metres
+
+    // --- Rig constants (metres, radians) ---
+    static constexpr float ARM_W = 0.054f;     // forearm width
+    static constexpr float WRIST_R = 0.006f;   // wrist radius
+    static constexpr float FINGER_R = 0.0085f; // finger radius; wrapping fingers are 0.82 of it
+    static constexpr float SKIN_GAP = 0.0006f; // between a grip and the glove
+    static constexpr glm::vec3 LH_OFFSCREEN{-0.12f, -0.42f, 0.02f}; // the left hand out of view
+    static constexpr float INDEX_PULL_ANGLE = -0.1f;
+    static constexpr glm::vec3 INDEX_PULL_SHIFT{0.0f, -0.002f, 0.011f};
+    static constexpr float INDEX_OFF_ANGLE = -0.45f;
+    static constexpr glm::vec3 INDEX_OFF_SHIFT{0.006f, 0.014f, 0.004f};
+    static constexpr double FLASH_TIME = 0.04;  // seconds a muzzle flash shows
+    static constexpr double WARM_UP_TIME = 0.1; // seconds warm_up shows the whole rig
+
+    // The right hand's grips by style ("rifle", "pistol") and the knives' grip.
+    static const std::array<GripSpec, 2> GRIPS;
+    static const GripSpec KNIFE_GRIP;
+    // The grip of a style ("rifle", "pistol", "knife"), or nullptr.
+    static const GripSpec* grip_spec(std::string_view style);
 
     Weapon();
     ~Weapon() override;
@@ -73,6 +178,7 @@ public:
                       const std::map<std::string, int>& mag_counts,
                       const std::map<std::string, int>& reserve_counts, const std::string& hold, bool locked,
                       bool keep_pose = false);
+    // Overwrites the named magazine and calibre counts, leaves the others, emits ammo_changed.
     void sync_ammo(const std::map<std::string, int>& mag_counts,
                    const std::map<std::string, int>& reserve_counts);
     std::vector<std::string> slot_list() const;
@@ -83,10 +189,10 @@ public:
     bool is_gun() const;
     bool is_knife() const;
     bool is_melee() const;
-    bool is_scoped() const;
+    bool is_scoped() const;         // the held row has "zoom"
     std::string melee_kind() const; // melee_override, else the account's equipped melee item
     double melee_reach() const;
-    double zoom_factor() const; // field-of-view factor at full aim, 1 for unscoped items
+    double zoom_factor() const; // field-of-view factor at full aim: "zoom", else the aim zoom setting
     double zoom_sens() const;   // 0.55 for scoped guns, 1 otherwise
     int pellets() const;
     double kick_scale() const;
@@ -105,7 +211,7 @@ public:
     double cook_time = 0; // seconds cooked so far
     bool is_cooking() const;
     double reload_progress() const; // 0..1 while reloading, else 0
-    double ads_amount() const;      // aim-down-sights blend 0..1
+    double ads_amount() const;      // aim-down-sights blend 0..1, unsmoothed
     double scope_amount() const;    // smoothstep(0.3, 0.95, ads) for scoped guns, else 0
     glm::vec3 scope_sway() const;   // extra camera rotation while scoped, radians
     double view_alpha() const;      // opacity of the weapon view (fades while a scope is raised)
@@ -129,10 +235,17 @@ public:
 
     // --- Motion ---
     // The per-update step the owner must call: timers, cooldowns, draw progress, sway, bob, pose.
+    // delta: seconds since the last call (clamped to 0.05); look: look input since the last call in
+    // mouse counts (radians / 0.0022, x right, y down); local_velocity: the body's velocity in its
+    // own axes (x right, y up, z back), m/s. Every call shows the Weapon node: stop calling it to
+    // keep the viewmodel hidden (the death view, the preview's turntable).
     void animate(double delta, glm::vec2 look, glm::vec3 local_velocity, bool on_floor, bool sprinting,
                  bool sliding);
     void on_jump();
-    void on_land(double strength);
+    void on_land(double strength); // strength 0.2..1 (the fall speed over 10)
+    // 1 + 2.4 t^3 + 1.4 t^2 with t = clamp(x, 0, 1) - 1: an ease that overshoots to about 1.0706
+    // near x = 0.611 and settles at 1.
+    static double _ease_out_back(double x);
 
     // Shows every piece of the rig for 0.1 s, then the held item again (the world's warm-up).
     void warm_up();
@@ -141,7 +254,9 @@ public:
     // A new texture of the muzzle-flash star (8 x 8, white on transparent); the soldier uses it too.
     static std::shared_ptr<engine::Texture> flash_texture();
 
-    // The held item at once, without a switch animation.
+    // The held item at once, without a switch animation: shows its model and hands, puts the hands
+    // at rest, clears cooking and the pose offsets, restarts the draw and emits weapon_changed, then
+    // ammo_changed. An id outside the catalogue is refused with a warning.
     void _apply_kind(const std::string& id);
     void _draw_knife();
     void _reset_pose();
@@ -152,8 +267,103 @@ protected:
     void on_enter_tree() override;
 
 private:
+    friend struct WeaponTestAccess;
+
+    // One piece of a hand (a grip shape, a fist) and the point where the forearm meets it, in the
+    // piece's own space.
+    struct HandPiece {
+        engine::Node3D* node = nullptr;
+        glm::vec3 wrist{0.0f};
+    };
+
+    // --- Rig (weapon_rig.cpp) ---
+    void _build_rig();
+    GunModelInfo _load_gun(std::string_view id);
+    void _build_knives();
+    void _build_held_items();
+    void _build_flash();
+    void _update_arms();
+    glm::vec3 _wrist_of(const std::vector<HandPiece>& pieces, const engine::Node3D* hand) const;
+    engine::Transform3D _index_pose(std::string_view style) const;
+    void _show_sight_dot(SightSurface& surface, bool show);
+    void _show_all_sight_dots(bool show);
+    void _show_flash();
+    void _eject_shell(const std::string& gun);
+    void _work_bolt(double travel, double total);
+    const GunModelInfo* _held_model() const;
+
+    // --- Hands (weapon_hands.cpp) ---
+    void _build_arms();
+    void _build_right_hand(const WeaponArmLooks& looks);
+    void _build_left_hand(const WeaponArmLooks& looks);
+    static void _pose_forearm(engine::Node3D* sleeve, engine::Node3D* cuff, glm::vec3 wrist, glm::vec3 elbow);
+
+    // --- Motion (weapon_motion.cpp), the steps of animate in their order ---
+    void _advance_timers(double delta);
+    void _blend(double delta, bool sprinting, bool sliding, double ads_speed);
+    void _move_parts(double delta);
+    void _step_springs(double delta);
+    void _compose_pose(double delta, glm::vec2 look, glm::vec3 velocity, bool on_floor, bool sliding,
+                       double sway_setting, double bob_setting);
+    void _pose_knife_in_hand();
+    void _update_shells(double delta);
+
     std::map<std::string, int> _mags;
     std::map<std::string, int> _reserve;
+
+    // Rig nodes.
+    bool _built = false;
+    engine::Node3D* _gun = nullptr; // the inner gun node
+    std::map<std::string, GunModelInfo, std::less<>> _models;
+    engine::Node3D* _right_hand = nullptr;
+    engine::Node3D* _left_hand = nullptr;
+    std::map<std::string, engine::Node3D*, std::less<>> _right_grips; // "rifle", "pistol", "knife", ...
+    engine::Node3D* _right_fist = nullptr;
+    engine::Node3D* _left_fist = nullptr;
+    engine::Node3D* _left_grip = nullptr;                             // the support hand under a handguard
+    engine::Node3D* _left_cup = nullptr;                              // the left hand cupping a pistol grip
+    std::vector<HandPiece> _right_pieces, _left_pieces;               // in order of creation
+    std::map<std::string, engine::Node3D*, std::less<>> _index_nodes; // by style
+    std::map<std::string, engine::Transform3D, std::less<>> _index_rest;
+    engine::Node3D* _right_index = nullptr; // the held grip's index finger, or none
+    engine::Transform3D _right_index_rest;  // and its rest transform
+    engine::Node3D* _right_sleeve = nullptr;
+    engine::Node3D* _right_cuff = nullptr;
+    engine::Node3D* _left_sleeve = nullptr;
+    engine::Node3D* _left_cuff = nullptr;
+    engine::Node3D* _held_frag = nullptr;
+    engine::Node3D* _held_shell = nullptr;
+    engine::MeshInstance3D* _flash = nullptr;
+    engine::OmniLight3D* _flash_light = nullptr;
+    std::shared_ptr<engine::Mesh> _shell_mesh;
+    std::shared_ptr<engine::StandardMaterial3D> _shell_mat;
+    engine::TimerHandle _warm_timer;
+    engine::TimerHandle _flash_timer;
+    engine::WeakRef<engine::Tween> _bolt_tween;
+
+    // Pose members (moved by animate and the action timelines).
+    glm::vec3 rh_pos{0.0f}, lh_pos{0.0f}; // hand positions in gun space
+    engine::Transform3D _elbow_hold;      // keeps the right elbow still during knife key poses
+    double _time = 0;                     // seconds of animation
+    double _ads = 0, _sprint = 0, _slide = 0;
+    double _equip = 0;   // draw progress, 0 right after a change of the held item
+    double _holster = 0; // switch-out progress
+    double _index_pull = 0, _index_off = 0;
+    double _slide_back = 0;                           // pistol slide travel, 1 fully back
+    glm::vec3 _spring_pos{0.0f}, _spring_pos_v{0.0f}; // metres, m/s
+    glm::vec3 _spring_rot{0.0f}, _spring_rot_v{0.0f}; // radians, rad/s
+    glm::vec2 _sway{0.0f};
+    double _bob_time = 0, _bob_amount = 0;
+    double _tilt = 0;
+    glm::vec3 _kpos{0.0f}, _krot{0.0f}, _kspin{0.0f}, _koff{0.0f}; // knife key offsets
+    std::vector<EjectedShell> _shells;
+
+    // Timers of the actions, advanced by animate.
+    double _cooldown = 0; // shot or strike recovery; lowered without a floor
+    std::string _queued;  // a switch asked for while busy
+    bool _cooking = false;
+    double _reload_elapsed = 0;
+    double _reload_total = 1.0;
 };
 
 } // namespace orvel

@@ -126,43 +126,65 @@ void main() {
 // Ambient occlusion from the depth alone (half size): points on a disc around each pixel, taken
 // back to view space, occlude by how much they rise above the surface's plane, fading with
 // distance so foreground edges do not darken what lies far behind them.
+//
+// Every point is rebuilt from one depth texel and that texel's own centre. A half-size pixel's
+// centre falls on the corner between four depth texels, so a point rebuilt from the pixel's uv but
+// another texel's depth leaves the surface's plane; on ground seen at a grazing angle that shows as
+// occlusion in bands of rows, and a neighbour that rounds to the centre's own texel makes the
+// normal zero.
 const char* k_ssao = R"(
 in vec2 v_uv;
 out vec4 frag_color;
 uniform highp sampler2D u_depth;
 uniform mat4 u_inv_proj;
 uniform vec2 u_proj_scale;  // projection[0][0], projection[1][1]
-uniform vec2 u_texel;       // of the depth
+uniform vec2 u_depth_size;  // texels
 uniform float u_radius;     // metres
 uniform float u_intensity;
-vec3 view_pos(vec2 uv) {
-    float d = texture(u_depth, uv).r;
+float depth_at(ivec2 t) {
+    return texelFetch(u_depth, clamp(t, ivec2(0), ivec2(u_depth_size) - 1), 0).r;
+}
+vec3 view_pos(ivec2 t, float d) {
+    vec2 uv = (vec2(t) + 0.5) / u_depth_size;
     vec4 p = u_inv_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
     return p.xyz / p.w;
 }
+vec3 view_pos(ivec2 t) {
+    t = clamp(t, ivec2(0), ivec2(u_depth_size) - 1);
+    return view_pos(t, texelFetch(u_depth, t, 0).r);
+}
+// Of the two neighbours' steps along one axis, the one that stays on this surface (the smaller
+// change in depth), so silhouettes do not bend the normal; a step past the screen's edge is none.
+vec3 surface_step(vec3 P, ivec2 t, ivec2 axis) {
+    ivec2 hi = t + axis, lo = t - axis;
+    ivec2 last = ivec2(u_depth_size) - 1;
+    bool hi_in = all(lessThanEqual(hi, last)), lo_in = all(greaterThanEqual(lo, ivec2(0)));
+    vec3 a = hi_in ? view_pos(hi) - P : vec3(0.0), b = lo_in ? P - view_pos(lo) : vec3(0.0);
+    if (!hi_in) return b;
+    if (!lo_in) return a;
+    return abs(a.z) < abs(b.z) ? a : b;
+}
 void main() {
-    float d = texture(u_depth, v_uv).r;
+    ivec2 t = ivec2(gl_FragCoord.xy) * 2;
+    float d = depth_at(t);
     if (d >= 1.0) { frag_color = vec4(1.0); return; }
-    vec3 P = view_pos(v_uv);
-    // The normal from the nearer neighbour on each axis, so silhouettes do not bend it.
-    vec3 px0 = view_pos(v_uv + vec2(u_texel.x, 0.0)) - P, px1 = P - view_pos(v_uv - vec2(u_texel.x, 0.0));
-    vec3 py0 = view_pos(v_uv + vec2(0.0, u_texel.y)) - P, py1 = P - view_pos(v_uv - vec2(0.0, u_texel.y));
-    vec3 dx = abs(px0.z) < abs(px1.z) ? px0 : px1;
-    vec3 dy = abs(py0.z) < abs(py1.z) ? py0 : py1;
-    vec3 N = normalize(cross(dx, dy));
-    // Screen radius of the world radius at this depth, in uv.
-    vec2 r = u_radius * u_proj_scale * 0.5 / max(-P.z, 0.05);
-    r = min(r, vec2(0.1 * u_proj_scale.y / u_proj_scale.x, 0.1) * 2.0);
+    vec3 P = view_pos(t, d);
+    vec3 n = cross(surface_step(P, t, ivec2(1, 0)), surface_step(P, t, ivec2(0, 1)));
+    vec3 N = dot(n, n) > 0.0 ? normalize(n) : vec3(0.0, 0.0, 1.0);
+    if (dot(N, P) > 0.0) N = -N; // toward the camera
+    // Screen radius of the world radius at this depth, in texels.
+    vec2 r = u_radius * u_proj_scale * 0.5 * u_depth_size / max(-P.z, 0.05);
+    r = min(r, vec2(0.2 * u_depth_size.y));
     float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     float a0 = noise * 6.2831853;
     float occ = 0.0;
     const int N_SAMPLES = 8;
     for (int i = 0; i < N_SAMPLES; ++i) {
-        float t = (float(i) + 0.5) / float(N_SAMPLES);
+        float s = (float(i) + 0.5) / float(N_SAMPLES);
         float a = a0 + float(i) * 2.3999632; // golden angle
-        vec2 o = vec2(cos(a), sin(a)) * r * sqrt(t);
-        vec3 Q = view_pos(v_uv + o);
-        vec3 v = Q - P;
+        ivec2 q = t + ivec2(floor(vec2(cos(a), sin(a)) * r * sqrt(s) + 0.5));
+        if (q == t || any(lessThan(q, ivec2(0))) || any(greaterThan(q, ivec2(u_depth_size) - 1))) continue;
+        vec3 v = view_pos(q) - P;
         float vv = dot(v, v);
         float fall = clamp(1.0 - vv / (u_radius * u_radius), 0.0, 1.0);
         occ += max(dot(v, N) - 0.01 * -P.z, 0.0) / (vv + 0.01) * fall;
@@ -573,9 +595,9 @@ void GlPost::bind_texture(int unit, GLuint tex, GLint filter) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p) {
+GLuint GlPost::compute_ssao(GLuint depth, const glm::mat4& proj, const PostParams& p, uint32_t& calls) {
     View& v = *_view;
-    if (!_ssao.id || !_ssao_blur.id || !_multiply.id || !depth) return 0;
+    if (!_ssao.id || !_ssao_blur.id || !depth) return 0;
     const glm::ivec2 half = glm::max(v.scene_size / 2, glm::ivec2(1));
     ensure_target(v.ao[0], half, false, GL_R8);
     ensure_target(v.ao[1], half, false, GL_R8);
@@ -590,7 +612,7 @@ uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParam
     const glm::mat4 inv = glm::inverse(proj);
     glUniformMatrix4fv(_ssao.loc("u_inv_proj"), 1, GL_FALSE, glm::value_ptr(inv));
     glUniform2f(_ssao.loc("u_proj_scale"), proj[0][0], proj[1][1]);
-    glUniform2f(_ssao.loc("u_texel"), 1.0f / float(v.scene_size.x), 1.0f / float(v.scene_size.y));
+    glUniform2f(_ssao.loc("u_depth_size"), float(v.scene_size.x), float(v.scene_size.y));
     glUniform1f(_ssao.loc("u_radius"), std::max(p.ssao_radius, 0.01f));
     glUniform1f(_ssao.loc("u_intensity"), std::max(p.ssao_intensity, 0.0f));
     fullscreen();
@@ -599,20 +621,36 @@ uint32_t GlPost::apply_ssao(GLuint depth, const glm::mat4& proj, const PostParam
     bind_texture(0, v.ao[0].tex);
     glUniform2f(_ssao_blur.loc("u_texel"), 1.0f / float(half.x), 1.0f / float(half.y));
     fullscreen();
+    bind_texture(2, 0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    calls += 2;
+    return v.ao[1].tex;
+}
+
+uint32_t GlPost::apply_ao(GLuint ao) {
+    View& v = *_view;
+    if (!_multiply.id || !ao) return 0;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     // Multiply it into the scene's colour (alpha untouched).
     glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
     glViewport(0, 0, v.scene_size.x, v.scene_size.y);
     glUseProgram(_multiply.id);
-    bind_texture(0, v.ao[1].tex);
+    bind_texture(0, ao);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
     fullscreen();
     glDisable(GL_BLEND);
-    bind_texture(2, 0);
+    bind_texture(0, 0);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    return 3;
+    return 1;
 }
 
 uint32_t GlPost::end(GLuint out_fbo, const RenderSettings& s, const PostParams& p, const TaaView* taa) {

@@ -4,8 +4,8 @@
 // edge-adaptive with robust sharpening) and FXAA.
 //
 // Order of a view: begin() binds the scene target; the renderer draws the opaque pass, may call
-// apply_ssao() with a copy of the depth, draws the rest; end() resolves, runs TAA, glow, the tone
-// map, FXAA and the upscale into the output.
+// compute_ssao() with a copy of the depth and apply_ao(), draws the rest; end() resolves, runs TAA, glow, the
+// tone map, FXAA and the upscale into the output.
 #pragma once
 
 #include "engine/render/gl/gl_device.h"
@@ -56,9 +56,12 @@ public:
     // The sub-pixel offset (pixels, -0.5..0.5) to jitter the current view's projection by, from a
     // short low-discrepancy sequence that moves on with every call.
     glm::vec2 next_jitter();
-    // Darkens the scene target by ambient occlusion estimated from `depth` (scene size); leaves
-    // the scene framebuffer bound. Returns draw calls made.
-    uint32_t apply_ssao(GLuint depth, const glm::mat4& projection, const PostParams& p);
+    // Ambient occlusion estimated from `depth` (scene size): a half-size R8 texture, 1 open and 0
+    // fully occluded, or 0 when it cannot be made; adds its draw calls to `calls` and leaves the
+    // scene framebuffer bound. apply_ao() darkens the scene by it (the volumetric fog's composite
+    // does that itself when it runs).
+    GLuint compute_ssao(GLuint depth, const glm::mat4& projection, const PostParams& p, uint32_t& calls);
+    uint32_t apply_ao(GLuint ao);
     // Resolves, anti-aliases, glows, tone maps and scales into `out_fbo` (of out_size); returns
     // draw calls made. `taa` is null when TAA is off.
     uint32_t end(GLuint out_fbo, const RenderSettings& settings, const PostParams& params,

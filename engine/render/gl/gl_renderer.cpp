@@ -9,6 +9,8 @@
 #include "engine/render/gl/gl_device.h"
 #include "engine/render/gl/gl_post.h"
 #include "engine/render/gl/gl_shaders.h"
+#include "engine/render/gl/gl_sun_shadow.h"
+#include "engine/render/gl/gl_volumetric_fog.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -45,13 +47,16 @@ enum VariantBit : uint32_t {
     V_SHADER_VERTEX = 1u << 15,
     V_HDR_OUTPUT = 1u << 16,
     V_SOFT_ANISO = 1u << 17,
+    V_LINE_WIDTH = 1u << 18,
+    V_VOLUMETRIC_FOG = 1u << 19,
 };
-constexpr int VARIANT_BITS = 18;
+constexpr int VARIANT_BITS = 20;
 
 const char* k_variant_names[] = {
-    "UNSHADED",    "ALBEDO_TEX",  "VERTEX_COLOR",    "TRIPLANAR",     "TRIPLANAR_WORLD", "FOG",
-    "SUN",         "SUN_SHADOWS", "PCF_LOW",         "PCF_MEDIUM",    "DOUBLE_SIDED",    "ALPHA_BLEND",
-    "SKY_AMBIENT", "LIGHTS",      "SHADER_MATERIAL", "SHADER_VERTEX", "HDR_OUTPUT",      "SOFT_ANISO"};
+    "UNSHADED",      "ALBEDO_TEX",  "VERTEX_COLOR", "TRIPLANAR",  "TRIPLANAR_WORLD",
+    "FOG",           "SUN",         "SUN_SHADOWS",  "PCF_LOW",    "PCF_MEDIUM",
+    "DOUBLE_SIDED",  "ALPHA_BLEND", "SKY_AMBIENT",  "LIGHTS",     "SHADER_MATERIAL",
+    "SHADER_VERTEX", "HDR_OUTPUT",  "SOFT_ANISO",   "LINE_WIDTH", "VOLUMETRIC_FOG"};
 static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
 
 // Model rows (3 x vec4), normal matrix columns (3 x vec3), colour, the object's lights (count and
@@ -63,23 +68,22 @@ struct SceneProgram {
     GLuint id = 0;
     uint64_t frame = 0; // view stamp of the last per-view uniform upload
     GLint view_proj, view, camera_pos, ambient, sky_share, sky_pano, sun_dir, sun_color, light_count,
-        light_pos, light_color, light_dir, light_spot, shadow_atlas, cascade_mat, cascade_rect, cascade_split,
-        cascade_texel, cascade_bias, cascade_count, shadow_params, shadow_texel, fog_color, fog_density, vfog,
-        vfog_color, exposure, time, albedo, albedo_tex, uv_scale, uv_offset, tri_sharp, roughness, metallic,
-        emission;
+        light_pos, light_color, light_dir, light_spot, fog_color, fog_density, vfog, vfog_ambient, vfog_sky,
+        vfog_sun, exposure, time, albedo, albedo_tex, uv_scale, uv_offset, tri_sharp, roughness, metallic,
+        emission, line_width;
+    GlSunShadowUniforms shadow;
     std::unordered_map<std::string, GLint> user;
 };
 
 struct SkyProgram {
     GLuint id = 0;
-    GLint inv_vp, sun_dir, sun_color, sun_energy, fog_color, fog_sky, vfog_amount, vfog_color, exposure,
-        energy, time;
+    GLint inv_vp, sun_dir, sun_color, sun_energy, fog_color, fog_sky, exposure, energy, time;
     std::unordered_map<std::string, GLint> user;
 };
 
 class GlRenderer final : public Renderer {
 public:
-    explicit GlRenderer(GlProfile profile) : _dev(profile), _canvas(_dev), _post(_dev) {
+    explicit GlRenderer(GlProfile profile) : _dev(profile), _canvas(_dev), _post(_dev), _fog(_dev) {
         glGenVertexArrays(1, &_empty_vao);
         glGenBuffers(1, &_instance_vbo);
         _depth.id = _dev.compile_program("shadow depth", _dev.prelude("") + glsl::depth_vertex(),
@@ -190,6 +194,7 @@ private:
     // TAA's motion vectors: finds the opaque surfaces that moved since this view's last frame and
     // draws their screen motion; returns the motion texture, or 0 when nothing moved.
     GLuint motion_pass(glm::ivec2 scene_size, GLuint depth_tex, const glm::mat4& view_projection);
+    void volumetric_fog_pass(uint64_t output, glm::ivec2 scene_size, GLuint depth_tex, GLuint ao);
     void panorama_pass(const Environment& env);
     void draw_sky(const Environment& env);
     void draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
@@ -199,12 +204,23 @@ private:
     void draw_run(const std::vector<DrawItem>& items, const DrawGroup& g);
     void bind_instances(size_t first_item);
     void set_view_uniforms(SceneProgram& p);
-    // Volumetric fog, approximated as a second, lit fog layer that saturates after its length.
+    // The volumetric haze of this view's environment (density 0 when it has none), its light in
+    // linear terms: see GlVolumetricFog.
     struct VolumeFog {
         float density = 0.0f, length = 0.0f;
-        glm::vec3 color{0.0f};
+        glm::vec3 ambient{0.0f}, sky{0.0f}, sun{0.0f};
     };
     VolumeFog volume_fog() const;
+    bool volumetric_on() const {
+        const Environment* env = _frame.environment;
+        return env && env->volumetric_fog_enabled && env->volumetric_fog_density > 0.0f &&
+               env->volumetric_fog_length > 0.0f && _fog.ok();
+    }
+    // A world without an Environment is lit by the clear colour it is seen against.
+    glm::vec3 no_environment_ambient() const {
+        const Color c = _settings.clear_color;
+        return srgb_to_linear(Color(c.r, c.g, c.b));
+    }
     PostParams post_params(const Environment* env) const;
     // Software rasterisers take the driver's anisotropic path at a fixed high cost per pixel; there
     // the scene shader takes two probes along the footprint's long axis instead (2x anisotropy).
@@ -269,7 +285,9 @@ private:
     std::unordered_map<uint64_t, glm::mat4> _models_now; // scratch of motion_pass
     std::vector<std::pair<const DrawItem*, glm::mat4>> _moved;
     GlPost _post;
-    bool _hdr = false; // this view draws linear light into the post target
+    GlVolumetricFog _fog;
+    bool _hdr = false;        // this view draws linear light into the post target
+    float _pixel_span = 0.0f; // world metres one pixel of this view spans at clip w = 1
     uint32_t _compiled_at_frame_start = 0;
 };
 
@@ -302,19 +320,13 @@ SceneProgram* GlRenderer::scene_program(uint32_t bits, const Shader* user) {
         p.light_color = loc("u_light_color_atten");
         p.light_dir = loc("u_light_dir_cos");
         p.light_spot = loc("u_light_spot_atten");
-        p.shadow_atlas = loc("u_shadow_atlas");
-        p.cascade_mat = loc("u_cascade_mat");
-        p.cascade_rect = loc("u_cascade_rect");
-        p.cascade_split = loc("u_cascade_split");
-        p.cascade_texel = loc("u_cascade_texel");
-        p.cascade_bias = loc("u_cascade_bias");
-        p.cascade_count = loc("u_cascade_count");
-        p.shadow_params = loc("u_shadow_params");
-        p.shadow_texel = loc("u_shadow_texel");
+        p.shadow.find(p.id);
         p.fog_color = loc("u_fog_color");
         p.fog_density = loc("u_fog_density");
         p.vfog = loc("u_vfog");
-        p.vfog_color = loc("u_vfog_color");
+        p.vfog_ambient = loc("u_vfog_ambient");
+        p.vfog_sky = loc("u_vfog_sky");
+        p.vfog_sun = loc("u_vfog_sun");
         p.exposure = loc("u_exposure");
         p.time = loc("TIME");
         p.albedo = loc("u_albedo");
@@ -325,11 +337,12 @@ SceneProgram* GlRenderer::scene_program(uint32_t bits, const Shader* user) {
         p.roughness = loc("u_roughness");
         p.metallic = loc("u_metallic");
         p.emission = loc("u_emission");
+        p.line_width = loc("u_line_width");
         if (user)
             for (const auto& u : user->uniforms()) p.user[u.name] = loc(u.name.c_str());
         glUseProgram(p.id);
         glUniform1i(p.albedo_tex, 0);
-        glUniform1i(p.shadow_atlas, 1);
+        glUniform1i(p.shadow.atlas, 1);
         glUniform1i(p.sky_pano, 2);
         // User samplers take units 3 and up, in declaration order.
         if (user) {
@@ -361,8 +374,6 @@ SkyProgram* GlRenderer::sky_program(const Shader& shader, bool panorama, bool hd
         p.sun_energy = loc("u_sun_energy");
         p.fog_color = loc("u_fog_color");
         p.fog_sky = loc("u_fog_sky");
-        p.vfog_amount = loc("u_vfog_amount");
-        p.vfog_color = loc("u_vfog_color");
         p.exposure = loc("u_exposure");
         p.energy = loc("u_energy");
         p.time = loc("TIME");
@@ -631,7 +642,7 @@ void GlRenderer::decal_pass(glm::ivec2 ss, GLuint depth_tex) {
     glUniform2f(_decal.screen, float(ss.x), float(ss.y));
     glUniform3fv(_decal.camera_pos, 1, glm::value_ptr(cam.position));
     const glm::vec3 ambient =
-        env ? srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy : glm::vec3(0);
+        env ? srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy : no_environment_ambient();
     glUniform3fv(_decal.ambient, 1, glm::value_ptr(ambient));
     glUniform3fv(_decal.sun_dir, 1, glm::value_ptr(-_frame.sun.direction));
     const glm::vec3 sun = _frame.sun.present ? _frame.sun.color : glm::vec3(0);
@@ -741,6 +752,33 @@ GLuint GlRenderer::motion_pass(glm::ivec2 ss, GLuint depth_tex, const glm::mat4&
     return tex;
 }
 
+void GlRenderer::volumetric_fog_pass(uint64_t output, glm::ivec2 ss, GLuint depth_tex, GLuint ao) {
+    const VolumeFog vf = volume_fog();
+    const FrameCamera& cam = _frame.camera;
+    VolumetricFogView v;
+    v.depth = depth_tex;
+    v.scene_size = ss;
+    v.scene_fbo = _post.scene_framebuffer();
+    v.view = cam.view;
+    v.view_projection = cam.view_projection;
+    v.camera_pos = cam.position;
+    v.density = vf.density;
+    v.length = vf.length;
+    v.ambient = vf.ambient;
+    v.sky = vf.sky;
+    v.sun = vf.sun;
+    v.sun_dir = -_frame.sun.direction;
+    if (_frame.sun.shadows) {
+        v.shadows = &_frame.sun;
+        v.shadow_atlas = _output->shadow_tex;
+        v.atlas_size = _output->size;
+    }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, _pano_valid ? _pano_tex : _dev.white_texture());
+    glActiveTexture(GL_TEXTURE0);
+    _stats.draw_calls += _fog.draw(output, v, ao);
+}
+
 // ---------------------------------------------------------------- sky
 
 void GlRenderer::panorama_pass(const Environment& env) {
@@ -819,9 +857,6 @@ void GlRenderer::draw_sky(const Environment& env) {
     const glm::vec3 fog = srgb_to_linear(env.fog_light_color);
     glUniform3fv(p->fog_color, 1, glm::value_ptr(fog));
     glUniform1f(p->fog_sky, env.fog_enabled ? std::clamp(env.fog_sky_affect, 0.0f, 1.0f) : 0.0f);
-    const VolumeFog vf = volume_fog();
-    glUniform1f(p->vfog_amount, 1.0f - std::exp(-vf.density * vf.length));
-    glUniform3fv(p->vfog_color, 1, glm::value_ptr(vf.color));
     glUniform1f(p->exposure, env.tonemap_exposure);
     glUniform1f(p->energy, env.background_energy);
     glUniform1f(p->time, float(_time));
@@ -912,8 +947,8 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
                                   bool* blend) const {
     const Environment* env = _frame.environment;
     uint32_t bits = 0;
-    bool fog = env && ((env->fog_enabled && env->fog_density > 0.0f) ||
-                       (env->volumetric_fog_enabled && env->volumetric_fog_density > 0.0f));
+    bool fog = env && env->fog_enabled && env->fog_density > 0.0f;
+    bool after_fog_pass = false; // drawn in the see-through pass, after the volumetric fog pass
     *double_sided = false;
     *depth_test = true;
     *blend = false;
@@ -926,12 +961,14 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
             if (soft_aniso(*sm)) bits |= V_SOFT_ANISO;
         }
         if (sm->vertex_color_use_as_albedo) bits |= V_VERTEX_COLOR;
+        if (sm->min_line_width > 0.0f) bits |= V_LINE_WIDTH;
         if (sm->uv1_triplanar)
             bits |= V_TRIPLANAR | (sm->uv1_world_triplanar ? uint32_t(V_TRIPLANAR_WORLD) : 0u);
         if (sm->fog_disabled) fog = false;
         *double_sided = sm->cull == CullMode::Disabled;
         *depth_test = !sm->no_depth_test;
         *blend = sm->transparency == Transparency::AlphaBlend;
+        after_fog_pass = sm->is_transparent() || sm->no_depth_test;
     } else {
         const auto* shm = static_cast<const ShaderMaterial*>(m);
         unshaded = shm->unshaded;
@@ -939,9 +976,11 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
         if (shm->shader() && shm->shader()->has_function("vertex")) bits |= V_SHADER_VERTEX;
         *double_sided = shm->cull == CullMode::Disabled;
         *blend = shm->transparent;
+        after_fog_pass = shm->is_transparent();
     }
     if (unshaded) bits |= V_UNSHADED;
     if (fog) bits |= V_FOG;
+    if (after_fog_pass && volumetric_on()) bits |= V_VOLUMETRIC_FOG;
     if (*double_sided) bits |= V_DOUBLE_SIDED;
     if (*blend) bits |= V_ALPHA_BLEND;
     if (_hdr) bits |= V_HDR_OUTPUT;
@@ -961,13 +1000,20 @@ uint32_t GlRenderer::variant_bits(const Material* m, bool* double_sided, bool* d
 GlRenderer::VolumeFog GlRenderer::volume_fog() const {
     VolumeFog v;
     const Environment* env = _frame.environment;
-    if (!env || !env->volumetric_fog_enabled) return v;
-    v.density = std::max(env->volumetric_fog_density, 0.0f);
-    v.length = std::max(env->volumetric_fog_length, 0.0f);
-    // In-scattered light: the fog's albedo lit by the ambient light and a share of the sun.
+    if (!env || !env->volumetric_fog_enabled || !(env->volumetric_fog_density > 0.0f) ||
+        !(env->volumetric_fog_length > 0.0f))
+        return v;
+    v.density = env->volumetric_fog_density;
+    v.length = env->volumetric_fog_length;
+    // The light it scatters: its albedo times the ambient light as surfaces get it (the colour,
+    // and the sky's share from the panorama's average) and half the sun's, which reaches a
+    // haze particle from one side only.
+    const glm::vec3 albedo = srgb_to_linear(env->volumetric_fog_albedo);
     const glm::vec3 ambient = srgb_to_linear(env->ambient_light_color) * env->ambient_light_energy;
-    const glm::vec3 sun = _frame.sun.present ? _frame.sun.color * 0.5f : glm::vec3(0.0f);
-    v.color = srgb_to_linear(env->volumetric_fog_albedo) * (ambient + sun);
+    const float sky = _pano_valid ? std::clamp(env->ambient_light_sky_contribution, 0.0f, 1.0f) : 0.0f;
+    v.ambient = albedo * ambient * (1.0f - sky);
+    v.sky = albedo * sky;
+    v.sun = _frame.sun.present ? albedo * _frame.sun.color * 0.5f : glm::vec3(0.0f);
     return v;
 }
 
@@ -979,7 +1025,7 @@ void GlRenderer::set_view_uniforms(SceneProgram& p) {
     glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(cam.view_projection));
     glUniformMatrix4fv(p.view, 1, GL_FALSE, glm::value_ptr(cam.view));
     glUniform3fv(p.camera_pos, 1, glm::value_ptr(cam.position));
-    glm::vec3 ambient(0.0f);
+    glm::vec3 ambient = no_environment_ambient();
     float sky_share = 0.0f, exposure = 1.0f, fog_density = 0.0f;
     glm::vec3 fog_color(0.0f);
     if (env) {
@@ -996,35 +1042,15 @@ void GlRenderer::set_view_uniforms(SceneProgram& p) {
     glUniform1f(p.fog_density, fog_density);
     const VolumeFog vf = volume_fog();
     glUniform2f(p.vfog, vf.density, vf.length);
-    glUniform3fv(p.vfog_color, 1, glm::value_ptr(vf.color));
+    glUniform3fv(p.vfog_ambient, 1, glm::value_ptr(vf.ambient));
+    glUniform3fv(p.vfog_sky, 1, glm::value_ptr(vf.sky));
+    glUniform3fv(p.vfog_sun, 1, glm::value_ptr(vf.sun));
     glUniform3fv(p.fog_color, 1, glm::value_ptr(fog_color));
     glUniform1f(p.time, float(_time));
     const FrameSun& sun = _frame.sun;
     glUniform3fv(p.sun_dir, 1, glm::value_ptr(-sun.direction));
     glUniform3fv(p.sun_color, 1, glm::value_ptr(sun.color));
-    if (sun.shadows) {
-        glm::mat4 mats[4];
-        glm::vec4 rects[4];
-        glm::vec4 split(0), texel(0), bias(0);
-        const float inv = 1.0f / float(std::max(_output->size, 1));
-        for (int c = 0; c < sun.cascade_count; ++c) {
-            const ShadowCascade& sc = sun.cascades[size_t(c)];
-            mats[c] = sc.view_projection;
-            rects[c] = glm::vec4(sc.viewport) * inv;
-            split[c] = sc.split_far;
-            texel[c] = sc.texel_size;
-            bias[c] = sun.bias / std::max(sc.depth_range, 1e-3f);
-        }
-        glUniformMatrix4fv(p.cascade_mat, sun.cascade_count, GL_FALSE, glm::value_ptr(mats[0]));
-        glUniform4fv(p.cascade_rect, sun.cascade_count, glm::value_ptr(rects[0]));
-        glUniform4fv(p.cascade_split, 1, glm::value_ptr(split));
-        glUniform4fv(p.cascade_texel, 1, glm::value_ptr(texel));
-        glUniform4fv(p.cascade_bias, 1, glm::value_ptr(bias));
-        glUniform1i(p.cascade_count, sun.cascade_count);
-        glUniform4f(p.shadow_params, sun.normal_bias, sun.blur, sun.max_distance * sun.fade_start,
-                    sun.max_distance);
-        glUniform2f(p.shadow_texel, inv, inv);
-    }
+    p.shadow.upload(sun, _output->size);
 }
 
 void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
@@ -1048,6 +1074,7 @@ void GlRenderer::set_material_uniforms(SceneProgram& p, const Material* m) {
                                 ? srgb_to_linear(sm->emission) * std::max(sm->emission_energy, 0.0f)
                                 : glm::vec3(0.0f);
         glUniform3fv(p.emission, 1, glm::value_ptr(e));
+        if (sm->min_line_width > 0.0f) glUniform1f(p.line_width, sm->min_line_width * _pixel_span);
         if (sm->albedo_texture) {
             const Texture& t = *sm->albedo_texture;
             glBindTexture(GL_TEXTURE_2D, _dev.texture(t));
@@ -1188,7 +1215,8 @@ uint32_t GlRenderer::warm_up(const ViewDesc& view, std::span<const Material* con
     const bool pano = sky && env->ambient_light_sky_contribution > 0.0f;
     // The variant bits a view can take: with and without the off-screen path's linear output when
     // decals may come and go, with and without the omni and spot lights in view.
-    const bool post = GlPost::wanted(view_settings(view), post_params(env), _dev.is_mobile());
+    const bool post =
+        GlPost::wanted(view_settings(view), post_params(env), _dev.is_mobile()) || volumetric_on();
     std::vector<const Material*> materials(extra.begin(), extra.end());
     if (scene) {
         for (const MeshInstance3D* m : scene->meshes()) {
@@ -1287,9 +1315,12 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     const PostParams pp = post_params(env);
     const RenderSettings vs = view_settings(view);
     // Decals need a depth they can copy, which the off-screen path guarantees.
-    _hdr = view.camera && (GlPost::wanted(vs, pp, mobile) || !_frame.decals.empty());
+    // So does the volumetric fog pass.
+    const bool vfog = volumetric_on();
+    _hdr = view.camera && (GlPost::wanted(vs, pp, mobile) || !_frame.decals.empty() || vfog);
     glm::ivec2 scene_size = size;
     if (_hdr) scene_size = _post.begin(output, size, vs);
+    _pixel_span = 2.0f / std::max(std::fabs(_frame.camera.projection[1][1]) * float(scene_size.y), 1e-6f);
     const bool taa = _hdr && GlPost::taa_on(vs, mobile);
     if (!taa) _post.forget_history(output);
     TaaView taa_view;
@@ -1311,6 +1342,13 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     // (a view model drawn from the world's own sky-lit scene).
     const bool see_through = target && target->transparent_background;
     if (see_through) clear = Color(0, 0, 0, 0);
+    if (_hdr) {
+        // The off-screen target holds linear light that the tone map scales by the exposure and
+        // encodes for display: the clear colour is a display colour, shown as it is either way.
+        const float exposure = env && env->tonemap_exposure > 0.0f ? env->tonemap_exposure : 1.0f;
+        const glm::vec3 c = srgb_to_linear(Color(clear.r, clear.g, clear.b)) / exposure;
+        clear = Color(c.r, c.g, c.b, clear.a);
+    }
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
@@ -1325,9 +1363,14 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     draw_items(_frame.opaque, &_frame.opaque_groups, false);
     mark(RenderPass::Opaque);
     GLuint depth_copy = 0;
-    if (_hdr && (!_frame.decals.empty() || pp.ssao || taa)) depth_copy = copy_scene_depth(scene_size);
+    if (_hdr && (!_frame.decals.empty() || pp.ssao || taa || vfog)) depth_copy = copy_scene_depth(scene_size);
     decal_pass(scene_size, depth_copy);
-    if (pp.ssao) _stats.draw_calls += _post.apply_ssao(depth_copy, _frame.camera.projection, pp);
+    const GLuint ao =
+        pp.ssao ? _post.compute_ssao(depth_copy, _frame.camera.projection, pp, _stats.draw_calls) : 0;
+    if (vfog && _hdr)
+        volumetric_fog_pass(output, scene_size, depth_copy, ao); // lays the occlusion over the scene too
+    else if (ao)
+        _stats.draw_calls += _post.apply_ao(ao);
     if (taa) taa_view.velocity = motion_pass(scene_size, depth_copy, taa_view.view_projection);
     if (sky && !see_through) draw_sky(*env);
     mark(RenderPass::Effects);

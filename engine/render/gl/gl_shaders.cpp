@@ -35,6 +35,73 @@ vec3 WORLD_NORMAL;
 vec3 VIEW_DIR;
 )";
 
+// The sun's shadow at a world point, from the cascades in the atlas (1 lit, 0 shadowed); PCF_LOW
+// and PCF_MEDIUM soften it. Past the shadows' reach everything is lit.
+const char* k_sun_shadow = R"(
+#ifdef SUN_SHADOWS
+uniform highp sampler2DShadow u_shadow_atlas;
+uniform mat4 u_cascade_mat[4];
+uniform vec4 u_cascade_rect[4];
+uniform vec4 u_cascade_split;  // view depth where each cascade ends
+uniform vec4 u_cascade_texel;  // world metres per texel
+uniform vec4 u_cascade_bias;   // depth units
+uniform int u_cascade_count;
+uniform vec4 u_shadow_params;  // normal bias (texels), blur, fade start (m), max distance (m)
+uniform vec2 u_shadow_texel;   // 1 / atlas size
+float shadow_tap(vec2 uv, float z, vec4 rect) {
+    uv = clamp(uv, rect.xy + u_shadow_texel * 0.5, rect.xy + rect.zw - u_shadow_texel * 0.5);
+    return texture(u_shadow_atlas, vec3(uv, z));
+}
+float sun_shadow(vec3 wp, vec3 n, float depth) {
+    if (depth > u_shadow_params.w) return 1.0;
+    int c = u_cascade_count - 1;
+    for (int i = 0; i < 4; ++i) {
+        if (i < u_cascade_count && depth <= u_cascade_split[i]) { c = i; break; }
+    }
+    vec3 p = wp + n * (u_cascade_texel[c] * u_shadow_params.x);
+    vec4 lp = u_cascade_mat[c] * vec4(p, 1.0);
+    vec3 s = lp.xyz / lp.w * 0.5 + 0.5;
+    if (s.z >= 1.0) return 1.0;
+    vec4 rect = u_cascade_rect[c];
+    vec2 uv = rect.xy + s.xy * rect.zw;
+    float z = s.z - u_cascade_bias[c];
+    vec2 k = u_shadow_texel * max(u_shadow_params.y, 0.0);
+    float sh;
+#if defined(PCF_MEDIUM)
+    // Five bilinear comparisons (centre and four diagonals): a smooth footprint of about 4.5 texels.
+    sh = (shadow_tap(uv, z, rect) * 2.0 + shadow_tap(uv + vec2(-1.25, -1.25) * k, z, rect) +
+          shadow_tap(uv + vec2(1.25, -1.25) * k, z, rect) + shadow_tap(uv + vec2(-1.25, 1.25) * k, z, rect) +
+          shadow_tap(uv + vec2(1.25, 1.25) * k, z, rect)) / 6.0;
+#elif defined(PCF_LOW)
+    sh = (shadow_tap(uv + vec2(-0.5, -0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, -0.5) * k, z, rect) +
+          shadow_tap(uv + vec2(-0.5, 0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, 0.5) * k, z, rect)) * 0.25;
+#else
+    sh = shadow_tap(uv, z, rect);
+#endif
+    float fade = smoothstep(u_shadow_params.z, u_shadow_params.w, depth);
+    return mix(sh, 1.0, fade);
+}
+#endif
+
+)";
+
+// Volumetric haze, in the single-scattering terms the fog pass and see-through surfaces share:
+// light fades by exp(-density x distance) over the first `length` metres of a view ray; the
+// haze adds what it scatters toward the eye, ambient light evenly and sunlight by a phase
+// function leaning forward (haze glows toward the sun).
+const char* k_haze = R"(
+float haze_phase(float cos_sun) {
+    const float g = 0.3; // forward scattering; 1 on average over all directions
+    return (1.0 - g * g) / pow(1.0 + g * g - 2.0 * g * cos_sun, 1.5);
+}
+// rgb: light scattered toward the eye over `dist` metres of uniformly lit haze; a: what is left of
+// the light from behind.
+vec4 haze_uniform(float density, float dist, vec3 ambient, vec3 sun, float cos_sun) {
+    float t = exp(-density * dist);
+    return vec4((ambient + sun * haze_phase(cos_sun)) * (1.0 - t), t);
+}
+)";
+
 } // namespace
 
 std::string scene_vertex(const std::string& user) {
@@ -57,6 +124,9 @@ uniform mat4 u_view;
 uniform vec3 u_uv_scale;
 invariant gl_Position;
 uniform vec3 u_uv_offset;
+#ifdef LINE_WIDTH
+uniform float u_line_width; // world metres the minimum width spans at clip w = 1
+#endif
 out vec3 v_world_pos;
 out vec3 v_world_normal;
 out vec3 v_obj_pos;
@@ -90,6 +160,21 @@ void main() {
     nrm = NORMAL;
 #endif
     vec4 p = vec4(pos, 1.0);
+#ifdef LINE_WIDTH
+    {
+        // Widened about the local z axis until the cross-section's half-diagonal spans half the
+        // minimum width (times the square root of two) where this corner is drawn: seen face on or
+        // across a corner, the line is then at least that many pixels wide.
+        vec3 wp0 = vec3(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p));
+        float w = abs((u_view_proj * vec4(wp0, 1.0)).w);
+        vec2 axis_scale = vec2(length(vec3(a_model0.x, a_model1.x, a_model2.x)),
+                               length(vec3(a_model0.y, a_model1.y, a_model2.y)));
+        float h = length(pos.xy * axis_scale);
+        float needed = 0.70710678 * u_line_width * w;
+        if (h > 0.0) pos.xy *= max(1.0, needed / h);
+        p = vec4(pos, 1.0);
+    }
+#endif
     vec3 wp = vec3(dot(a_model0, p), dot(a_model1, p), dot(a_model2, p));
     mat3 nm = mat3(a_nrm0, a_nrm1, a_nrm2);
     v_world_pos = wp;
@@ -141,21 +226,16 @@ uniform vec4 u_light_pos_range[8];
 uniform vec4 u_light_color_atten[8];
 uniform vec4 u_light_dir_cos[8];
 uniform float u_light_spot_atten[8];
-uniform highp sampler2DShadow u_shadow_atlas;
-uniform mat4 u_cascade_mat[4];
-uniform vec4 u_cascade_rect[4];
-uniform vec4 u_cascade_split;  // view depth where each cascade ends
-uniform vec4 u_cascade_texel;  // world metres per texel
-uniform vec4 u_cascade_bias;   // depth units
-uniform int u_cascade_count;
-uniform vec4 u_shadow_params;  // normal bias (texels), blur, fade start (m), max distance (m)
-uniform vec2 u_shadow_texel;   // 1 / atlas size
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
-uniform vec2 u_vfog;           // volumetric fog density, length (m)
-uniform vec3 u_vfog_color;     // its lit colour, linear
+uniform vec2 u_vfog;           // volumetric fog density (1/m), length (m)
+uniform vec3 u_vfog_ambient;   // ambient light its haze scatters, linear
+uniform vec3 u_vfog_sky;       // times the sky's average light (the panorama's last level)
+uniform vec3 u_vfog_sun;       // sunlight its haze scatters, linear
 uniform float u_exposure;
 )";
+    s += k_sun_shadow;
+    s += k_haze;
     s += "#ifdef SHADER_MATERIAL\n";
     s += k_scene_builtins;
     s += user;
@@ -204,42 +284,6 @@ vec4 triplanar_texture(vec3 p, vec3 n) {
     vec4 c2 = albedo_lookup(u2, dxx * m2.x + dxy * m2.y + dxz * m2.z, dyx * m2.x + dyy * m2.y + dyz * m2.z);
     float w1 = dot(w, m1), w2 = dot(w, m2);
     return mix(c1, c2, w2 / max(w1 + w2, 1e-20));
-}
-#endif
-
-#ifdef SUN_SHADOWS
-float shadow_tap(vec2 uv, float z, vec4 rect) {
-    uv = clamp(uv, rect.xy + u_shadow_texel * 0.5, rect.xy + rect.zw - u_shadow_texel * 0.5);
-    return texture(u_shadow_atlas, vec3(uv, z));
-}
-float sun_shadow(vec3 wp, vec3 n, float depth) {
-    if (depth > u_shadow_params.w) return 1.0;
-    int c = u_cascade_count - 1;
-    for (int i = 0; i < 4; ++i) {
-        if (i < u_cascade_count && depth <= u_cascade_split[i]) { c = i; break; }
-    }
-    vec3 p = wp + n * (u_cascade_texel[c] * u_shadow_params.x);
-    vec4 lp = u_cascade_mat[c] * vec4(p, 1.0);
-    vec3 s = lp.xyz / lp.w * 0.5 + 0.5;
-    if (s.z >= 1.0) return 1.0;
-    vec4 rect = u_cascade_rect[c];
-    vec2 uv = rect.xy + s.xy * rect.zw;
-    float z = s.z - u_cascade_bias[c];
-    vec2 k = u_shadow_texel * max(u_shadow_params.y, 0.0);
-    float sh;
-#if defined(PCF_MEDIUM)
-    // Five bilinear comparisons (centre and four diagonals): a smooth footprint of about 4.5 texels.
-    sh = (shadow_tap(uv, z, rect) * 2.0 + shadow_tap(uv + vec2(-1.25, -1.25) * k, z, rect) +
-          shadow_tap(uv + vec2(1.25, -1.25) * k, z, rect) + shadow_tap(uv + vec2(-1.25, 1.25) * k, z, rect) +
-          shadow_tap(uv + vec2(1.25, 1.25) * k, z, rect)) / 6.0;
-#elif defined(PCF_LOW)
-    sh = (shadow_tap(uv + vec2(-0.5, -0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, -0.5) * k, z, rect) +
-          shadow_tap(uv + vec2(-0.5, 0.5) * k, z, rect) + shadow_tap(uv + vec2(0.5, 0.5) * k, z, rect)) * 0.25;
-#else
-    sh = shadow_tap(uv, z, rect);
-#endif
-    float fade = smoothstep(u_shadow_params.z, u_shadow_params.w, depth);
-    return mix(sh, 1.0, fade);
 }
 #endif
 
@@ -351,8 +395,18 @@ void main() {
     float fog_dist = length(u_camera_pos - v_world_pos);
     float f = 1.0 - exp(-u_fog_density * fog_dist);
     color = mix(color, u_fog_color, f);
-    float vf = 1.0 - exp(-u_vfog.x * min(fog_dist, u_vfog.y));
-    color = mix(color, u_vfog_color, vf);
+#endif
+#ifdef VOLUMETRIC_FOG
+    // See-through surfaces, drawn after the fog pass, take the haze in front of them here (without
+    // the sun's shadows in it).
+    {
+        vec3 to_eye = u_camera_pos - v_world_pos;
+        float d = length(to_eye);
+        vec3 haze_ambient = u_vfog_ambient + u_vfog_sky * textureLod(u_sky_pano, vec2(0.5), 8.0).rgb;
+        vec4 h = haze_uniform(u_vfog.x, min(d, u_vfog.y), haze_ambient, u_vfog_sun,
+                              dot(-to_eye / max(d, 1e-4), u_sun_dir));
+        color = color * h.a + h.rgb;
+    }
 #endif
 #ifdef ALPHA_BLEND
     float out_alpha = clamp(alpha, 0.0, 1.0);
@@ -413,8 +467,6 @@ uniform vec3 u_sun_color;      // linear (colour only)
 uniform float u_sun_energy;
 uniform vec3 u_fog_color;
 uniform float u_fog_sky;
-uniform float u_vfog_amount;  // volumetric fog in front of the sky (0..1)
-uniform vec3 u_vfog_color;
 uniform float u_exposure;
 uniform float u_energy;
 uniform float TIME;
@@ -448,7 +500,6 @@ void main() {
     frag_color = vec4(clamp(c, 0.0, 1.0), 1.0);
 #else
     c = mix(c, u_fog_color, u_fog_sky);
-    c = mix(c, u_vfog_color, u_vfog_amount);
 #ifdef HDR_OUTPUT
     frag_color = vec4(c, 1.0);
 #else
@@ -549,6 +600,135 @@ void main() {
 }
 )";
     return s;
+}
+
+std::string volumetric_fog_vertex() {
+    return R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+}
+
+std::string volumetric_fog_fragment() {
+    std::string s = k_common;
+    s += R"(
+out vec4 frag_color;
+uniform highp sampler2D u_depth; // the scene's (full size)
+uniform vec2 u_depth_size;       // texels
+uniform mat4 u_inv_view_proj;
+uniform mat4 u_view;
+uniform vec3 u_camera_pos;
+uniform vec3 u_sun_dir;          // toward the sun
+uniform vec2 u_haze;             // density (1/m), length (m)
+uniform vec3 u_haze_ambient;     // ambient light the haze scatters, linear
+uniform vec3 u_haze_sky;         // times the sky's average light
+uniform vec3 u_haze_sun;         // sunlight the haze scatters, linear
+uniform sampler2D u_sky_pano;
+)";
+    s += k_sun_shadow;
+    s += k_haze;
+    s += R"(
+const int STEPS = 16;
+void main() {
+    ivec2 t = ivec2(gl_FragCoord.xy) * 2;
+    float d = texelFetch(u_depth, t, 0).r;
+    if (d >= 1.0) { frag_color = vec4(0.0, 0.0, 0.0, 1.0); return; } // the background: no haze
+    vec2 uv = (vec2(t) + 0.5) / u_depth_size;
+    vec4 w = u_inv_view_proj * vec4(uv * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);
+    vec3 ray = w.xyz / w.w - u_camera_pos;
+    float dist = length(ray);
+    vec3 dir = ray / max(dist, 1e-5);
+    float reach = min(dist, u_haze.y);
+    float cos_sun = dot(dir, u_sun_dir);
+    vec3 ambient = u_haze_ambient + u_haze_sky * textureLod(u_sky_pano, vec2(0.5), 8.0).rgb;
+#ifdef SUN_SHADOWS
+    // Marched in equal steps (each pixel starts at its own offset, so the steps' edges do not
+    // show as rings); a step adds the sunlight it scatters where the sun reaches it and dims what
+    // lies behind; the ambient share, lit everywhere, is summed in one go. View depth only grows
+    // along the ray, so the steps run through the cascades in order, and in each (orthographic)
+    // cascade a step moves the point on by a fixed amount.
+    int steps = int(clamp(ceil(float(STEPS) * reach / u_haze.y), 4.0, float(STEPS)));
+    float step_len = reach / float(steps);
+    float step_t = exp(-u_haze.x * step_len);
+    float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    float depth_at = -(u_view * vec4(u_camera_pos, 1.0)).z;
+    float depth_by = -(u_view * vec4(dir * step_len, 0.0)).z;
+    float sunlit = 0.0, left = 1.0;
+    int i = 0;
+    for (int c = 0; c < 4; ++c) {
+        if (c >= u_cascade_count || i >= steps) break;
+        vec3 at = (u_cascade_mat[c] * vec4(u_camera_pos, 1.0)).xyz * 0.5 + 0.5;
+        vec3 by = (u_cascade_mat[c] * vec4(dir * step_len, 0.0)).xyz * 0.5;
+        float ends = c == u_cascade_count - 1 ? u_shadow_params.w : min(u_cascade_split[c], u_shadow_params.w);
+        vec4 rect = u_cascade_rect[c];
+        float bias = u_cascade_bias[c];
+        for (; i < steps; ++i) {
+            float k = float(i) + jitter;
+            float depth = depth_at + depth_by * k;
+            if (depth > ends) break;
+            vec3 q = at + by * k;
+            float lit = q.z < 1.0 ? shadow_tap(rect.xy + q.xy * rect.zw, q.z - bias, rect) : 1.0;
+            lit = mix(lit, 1.0, smoothstep(u_shadow_params.z, u_shadow_params.w, depth));
+            sunlit += lit * left;
+            left *= step_t;
+        }
+    }
+    // Past the shadows' reach the sun lights every step.
+    for (; i < steps; ++i) {
+        sunlit += left;
+        left *= step_t;
+    }
+    vec3 light = ambient * (1.0 - left) + u_haze_sun * haze_phase(cos_sun) * sunlit * (1.0 - step_t);
+    frag_color = vec4(light, left);
+#else
+    frag_color = haze_uniform(u_haze.x, reach, ambient, u_haze_sun, cos_sun);
+#endif
+}
+)";
+    return s;
+}
+
+std::string volumetric_fog_composite_fragment() {
+    return R"(
+out vec4 frag_color;
+uniform sampler2D u_fog;         // half size: scattered light, what is left of the light behind
+uniform highp sampler2D u_depth; // full size
+uniform sampler2D u_ao;          // half size ambient occlusion, when u_ao_on
+uniform float u_ao_on;
+uniform vec2 u_fog_size;         // texels
+uniform vec2 u_depth_size;
+void main() {
+    // The haze is smooth, so the half-size picture is blended up as it is, except across a
+    // silhouette (the four half-size texels around this pixel lie at different depths): there the
+    // one nearest this pixel's depth is taken alone, so haze over a far wall does not bleed onto
+    // the edge of a near post, nor the post's onto the wall. Depths are compared as stored: for a
+    // perspective view, 1 - depth is near enough the inverse of the distance, so differences over
+    // it measure distances relatively.
+    float d = texelFetch(u_depth, ivec2(gl_FragCoord.xy), 0).r;
+    vec2 uv = gl_FragCoord.xy / (2.0 * u_fog_size);
+    ivec2 base = ivec2(floor(gl_FragCoord.xy * 0.5 - 0.5));
+    ivec2 last = ivec2(u_fog_size) - 1, last_depth = ivec2(u_depth_size) - 1;
+    float best = 2.0, lo = 2.0, hi = -1.0;
+    vec2 best_uv = uv;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            ivec2 q = clamp(base + ivec2(i, j), ivec2(0), last);
+            float dq = texelFetch(u_depth, min(q * 2, last_depth), 0).r;
+            lo = min(lo, dq);
+            hi = max(hi, dq);
+            float e = abs(dq - d);
+            if (e < best) {
+                best = e;
+                best_uv = (vec2(q) + 0.5) / u_fog_size;
+            }
+        }
+    vec4 fog = texture(u_fog, hi - lo > 0.1 * max(1.0 - hi, 1e-6) ? best_uv : uv);
+    float ao = u_ao_on > 0.5 ? texture(u_ao, gl_FragCoord.xy / u_depth_size).r : 1.0;
+    frag_color = vec4(fog.rgb, fog.a * ao);
+}
+)";
 }
 
 std::string canvas_vertex() {

@@ -102,6 +102,45 @@ TEST(Frontend, OpaqueGroupsByStateTransparentSortsBackToFront) {
     EXPECT_EQ(r->stats().triangles, (6u + 9u) * 12u);
 }
 
+// Smoke inside a fireball: whatever the centres say, a single-sided see-through surface comes
+// after everything its bounds enclose, since its visible side is in front of them. One with both
+// sides drawn, or one that only overlaps, keeps the plain back-to-front order.
+TEST(Frontend, TransparentSurfacesComeAfterWhatTheyEnclose) {
+    World w;
+    auto glow = StandardMaterial3D::create();
+    glow->transparency = Transparency::AlphaBlend;
+    glow->albedo_color.a = 0.7f;
+    auto smoke = glow->copy();
+    auto* ball = w.add({0, 0, -10}, glow);
+    ball->set_mesh(SphereMesh::create({.radius = 1.0f, .height = 2.0f}));
+    ball->set_scale(glm::vec3(1.5f));
+    auto* inner_near = w.add({0.2f, 0, -9.4f}, smoke); // nearer than the ball's centre
+    inner_near->set_scale(glm::vec3(0.5f));
+    auto* inner_far = w.add({-0.2f, 0, -10.5f}, smoke);
+    inner_far->set_scale(glm::vec3(0.5f));
+    auto* overlapping = w.add({1.2f, 0, -9.0f}, smoke); // pokes out of the ball's bounds
+    overlapping->set_scale(glm::vec3(0.8f));
+    auto order = [&] {
+        w.build();
+        std::vector<const MeshInstance3D*> nodes;
+        for (const DrawItem& it : w.frame.transparent) nodes.push_back(it.node);
+        return nodes;
+    };
+    using Order = std::vector<const MeshInstance3D*>;
+    EXPECT_EQ(order(), (Order{inner_far, inner_near, ball, overlapping}));
+
+    // Nested: a glass box round the ball holds all of it and comes last.
+    auto* case_ = w.add({0, 0, -10}, smoke);
+    case_->set_scale(glm::vec3(6.0f));
+    EXPECT_EQ(order(), (Order{inner_far, inner_near, ball, overlapping, case_}));
+    case_->free();
+
+    auto both_sides = glow->copy();
+    both_sides->cull = CullMode::Disabled;
+    ball->set_material_override(both_sides);
+    EXPECT_EQ(order(), (Order{inner_far, ball, inner_near, overlapping}));
+}
+
 TEST(Frontend, LayerMarksSplitInstancedRunsSoDecalsCanTellLayersApart) {
     EXPECT_EQ(layer_marks(1u), 0x01);
     EXPECT_EQ(layer_marks(0x41u), 0x41) << "layers 1-7 keep a bit each";

@@ -207,6 +207,161 @@ TEST_P(GlEffectsTest, SsaoDarkensCreasesAndLeavesOpenFloorAlone) {
     EXPECT_NEAR(luma(sky_plain), luma(sky_ao), 0.005f) << "the background is never occluded";
 }
 
+// Open ground to the horizon: a 400 m plane under a pale sky, seen from eye height at a grazing
+// angle, at the window size the game draws at. No row of it may darken, and neither may its far
+// edge against the sky.
+TEST_P(GlEffectsTest, SsaoLeavesOpenGroundAtAGrazingAngleAlone) {
+    constexpr int GW = 1280, GH = 720;
+    SceneTree tree;
+    tree.root()->set_size({GW, GH});
+    auto* ground = tree.root()->add_new<MeshInstance3D>();
+    ground->set_mesh(BoxMesh::create({400, 1, 400}));
+    ground->set_material_override(flat(Color(0.5f, 0.55f, 0.4f)));
+    ground->set_position({0, -0.5f, -190});
+    auto* sun = tree.root()->add_new<DirectionalLight3D>();
+    sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(0.4f, -1.0f, -0.3f))));
+    auto env = Environment::create();
+    env->background = BackgroundMode::Color;
+    env->background_color = Color(0.6f, 0.7f, 0.9f);
+    env->ambient_light_color = Color(0.5f, 0.5f, 0.55f);
+    env->ssao_radius = 1.0f;
+    env->ssao_intensity = 1.0f;
+    tree.root()->add_new<WorldEnvironment>()->set_environment(env);
+    auto* cam = tree.root()->add_new<Camera3D>();
+    cam->fov = 70;
+    cam->far = 400;
+    cam->set_position({0, 1.7f, 0});
+    cam->look_at({0, 0.2f, -12});
+    cam->make_current();
+    RenderTarget big({GW, GH});
+    auto draw = [&] {
+        r->begin_frame();
+        r->render_viewport(*tree.root(), &big);
+        return r->read_pixels(&big);
+    };
+    auto plain = draw();
+    env->ssao_enabled = true;
+    auto occluded = draw();
+    ASSERT_TRUE(plain && occluded);
+    save(*occluded, "ssao_open_ground");
+    // The row where the ground's far edge meets the sky.
+    int edge = -1;
+    for (int y = 1; y < GH && edge < 0; ++y) {
+        const Color c = plain->get_pixel(GW / 2, y);
+        if (c.b < 0.8f) edge = y;
+    }
+    ASSERT_GT(edge, 0) << "the far edge is in view";
+    // Rows of the ground, as a mean over the middle half of the width (bands run across).
+    float worst = 0.0f;
+    int worst_row = -1;
+    for (int y = edge - 2; y < GH; ++y) {
+        float d = 0.0f;
+        for (int x = GW / 4; x < 3 * GW / 4; ++x) {
+            const Color a = plain->get_pixel(x, y), b = occluded->get_pixel(x, y);
+            d += luma({a.r, a.g, a.b}) - luma({b.r, b.g, b.b});
+        }
+        d /= float(GW / 2);
+        if (d > worst) {
+            worst = d;
+            worst_row = y;
+        }
+    }
+    if (!desktop()) {
+        EXPECT_EQ(diff(*plain, *occluded).changed, 0) << "no SSAO on the mobile profile";
+        return;
+    }
+    EXPECT_LT(worst, 1.0f / 255.0f) << "row " << worst_row << " darkens (the far edge is row " << edge << ")";
+}
+
+// A 2 cm glowing streak running 60 m away from the eye over a dark ground: kept at least a pixel
+// wide, it is one unbroken line to its far end at full and half render scale, through every
+// upscale; drawn as modelled it breaks up.
+TEST_P(GlEffectsTest, ThinStreaksStayUnbrokenAtAnyScaleAndUpscale) {
+    SceneTree tree;
+    tree.root()->set_size({W, H});
+    auto* ground = tree.root()->add_new<MeshInstance3D>();
+    ground->set_mesh(BoxMesh::create({200, 1, 200}));
+    ground->set_material_override(flat(Color(0.1f, 0.1f, 0.12f)));
+    ground->set_position({0, -0.5f, -90});
+    auto env = Environment::create();
+    env->background = BackgroundMode::Color;
+    env->background_color = Color(0.05f, 0.06f, 0.1f);
+    env->ambient_light_color = Color(0.5f, 0.5f, 0.5f);
+    tree.root()->add_new<WorldEnvironment>()->set_environment(env);
+    auto glow = StandardMaterial3D::create();
+    glow->shading = ShadingMode::Unshaded;
+    glow->albedo_color = Color(1.0f, 0.8f, 0.4f);
+    glow->emission_enabled = true;
+    glow->emission = glow->albedo_color;
+    glow->emission_energy = 4.0f;
+    glow->transparency = Transparency::AlphaBlend;
+    const glm::vec3 from(-0.6f, 1.2f, -1.5f), to(1.5f, 0.9f, -60.0f);
+    auto* streak = tree.root()->add_new<MeshInstance3D>();
+    streak->set_mesh(BoxMesh::create({0.02f, 0.02f, glm::length(to - from)}));
+    streak->set_material_override(glow);
+    streak->set_cast_shadow(false);
+    streak->set_global_transform(
+        {basis_looking_at(glm::normalize(to - from), {0, 1, 0}), (from + to) * 0.5f});
+    auto* cam = tree.root()->add_new<Camera3D>();
+    cam->fov = 70;
+    cam->set_position({0, 1.6f, 0});
+    cam->look_at({0, 1.2f, -10});
+    cam->make_current();
+    const glm::mat4 vp =
+        cam->projection_matrix(float(W) / float(H)) * cam->view_transform().orthonormal_inverse().to_mat4();
+    auto px = [&](glm::vec3 p) {
+        const glm::vec4 c = vp * glm::vec4(p, 1);
+        return glm::vec2((c.x / c.w * 0.5f + 0.5f) * W, (0.5f - c.y / c.w * 0.5f) * H);
+    };
+    // Points along the streak, up to its far end, that miss a glowing pixel within a pixel of it.
+    auto breaks = [&](const Image& img) {
+        int missing = 0;
+        for (int i = 0; i <= 400; ++i) {
+            const glm::vec2 p = px(glm::mix(from, to, 0.05f + 0.945f * float(i) / 400.0f));
+            bool lit = false;
+            for (int dy = -1; dy <= 1 && !lit; ++dy)
+                for (int dx = -1; dx <= 1 && !lit; ++dx) {
+                    const Color c = img.get_pixel(int(p.x) + dx, int(p.y) + dy);
+                    lit = c.r > 0.45f && c.g > 0.3f;
+                }
+            missing += !lit;
+        }
+        return missing;
+    };
+    RenderTarget view({W, H});
+    struct Case {
+        const char* name;
+        float scale;
+        ScaleFilter filter;
+    };
+    const Case cases[] = {{"full", 1.0f, ScaleFilter::Bilinear},
+                          {"half_bilinear", 0.5f, ScaleFilter::Bilinear},
+                          {"half_sharpened", 0.5f, ScaleFilter::Sharpened},
+                          {"half_nearest", 0.5f, ScaleFilter::Nearest},
+                          {"half_fsr", 0.5f, ScaleFilter::Fsr}};
+    for (bool widened : {false, true}) {
+        glow->min_line_width = widened ? 1.0f : 0.0f;
+        int total = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            r->settings().render_scale = c.scale;
+            r->settings().scale_filter = c.filter;
+            r->begin_frame();
+            r->render_viewport(*tree.root(), &view);
+            auto img = r->read_pixels(&view);
+            ASSERT_TRUE(img);
+            if (widened) {
+                save(*img, std::string("streak_") + c.name);
+                EXPECT_EQ(breaks(*img), 0) << "an unbroken line to its far end";
+            }
+            total += breaks(*img);
+        }
+        if (!widened) {
+            EXPECT_GT(total, 20) << "as modelled, the streak breaks up";
+        }
+    }
+}
+
 TEST_P(GlEffectsTest, TaaSoftensEdgesOverFramesWithoutBlurringFlatAreas) {
     auto aliased = render();
     r->settings().taa = true;
@@ -360,6 +515,19 @@ TEST_P(GlEffectsTest, ExposureScalesLightBeforeDisplay) {
     r->settings().render_scale = 0.99f;
     auto dim_post = render();
     EXPECT_NEAR(luma(sample(*dim_post, floor_px.x, floor_px.y, 2)), l1, 0.02f);
+    // Looking up at the background: a display colour, shown as set on either path whatever the
+    // exposure.
+    s.camera->look_at({0.0f, 30.0f, 3.0f});
+    for (float scale : {1.0f, 0.99f}) {
+        SCOPED_TRACE(scale);
+        r->settings().render_scale = scale;
+        auto up = render();
+        ASSERT_TRUE(up);
+        const Rgb bg = sample(*up, W / 2, H / 2);
+        EXPECT_NEAR(bg.r, 0.2f, 0.01f);
+        EXPECT_NEAR(bg.g, 0.3f, 0.01f);
+        EXPECT_NEAR(bg.b, 0.5f, 0.01f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GlEffectsTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),

@@ -312,6 +312,115 @@ TEST_P(GlSceneTest, VolumetricFogSaturatesAfterItsLength) {
     EXPECT_NEAR(luma(n1), luma(f1), 0.06f) << "past its length the haze no longer thickens";
 }
 
+std::shared_ptr<StandardMaterial3D> black_unshaded() {
+    auto m = StandardMaterial3D::create();
+    m->shading = ShadingMode::Unshaded;
+    m->albedo_color = Color(0, 0, 0);
+    m->cull = CullMode::Disabled;
+    return m;
+}
+
+// Haze in a big black room lit by a low sun from the left, with a tall wall on the left casting
+// its shadow across the view up to about 6 m: looking level, the eye sees haze in the wall's
+// shadow; looking up, haze in the sun. Everything but the haze is black, so the haze alone makes
+// the pixels.
+TEST_P(GlSceneTest, VolumetricFogIsBrighterInTheSunThanInShadow) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    tree.root()->set_size({W, H});
+    Node* root = tree.root();
+    MeshInstance3D* room = add_box(root, {200, 120, 200}, {0, 40, 0}, black_unshaded());
+    room->set_cast_shadow(false);
+    add_box(root, {200, 1, 200}, {0, -0.5f, 0}, black_unshaded()); // the ground
+    add_box(root, {0.5f, 6, 60}, {-1, 3, -28}, black_unshaded());
+    auto* sun = root->add_new<DirectionalLight3D>();
+    sun->set_basis(basis_looking_at(glm::normalize(glm::vec3(1.0f, -0.15f, 0.0f))));
+    sun->energy = 2.0f;
+    sun->shadow_enabled = true;
+    sun->shadow_mode = DirectionalShadowMode::Parallel2Splits;
+    sun->shadow_max_distance = 40.0f;
+    auto env = Environment::create();
+    env->background = BackgroundMode::Color;
+    env->background_color = Color(0, 0, 0);
+    env->ambient_light_color = Color(0.3f, 0.3f, 0.3f);
+    env->volumetric_fog_enabled = true;
+    env->volumetric_fog_density = 0.08f;
+    env->volumetric_fog_length = 20.0f;
+    env->volumetric_fog_albedo = Color(1, 1, 1);
+    root->add_new<WorldEnvironment>()->set_environment(env);
+    auto* cam = root->add_new<Camera3D>();
+    cam->fov = 70;
+    cam->set_position({2, 3, 0});
+    cam->look_at({2, 3, -10});
+    cam->make_current();
+    auto* r = gl.renderer.get();
+    r->settings().shadows_enabled = true;
+    RenderTarget target({W, H});
+    r->begin_frame();
+    r->render_viewport(*tree.root(), &target);
+    auto img = r->read_pixels(&target);
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(
+        img->save_png(output_path(std::string("render_volfog_shadow_") + profile_name(GetParam()) + ".png")));
+    // Level: in the wall's shadow for the haze's whole length. Up: in the sun after a few metres.
+    const float level = luma(sample(*img, W / 2, H / 2, 2)), up = luma(sample(*img, W / 2, 12, 2));
+    EXPECT_GT(level, 0.05f) << "haze in shadow still scatters the ambient light";
+    EXPECT_GT(up, level * 1.5f + 0.05f) << "sunlit haze is brighter than haze in the wall's shadow";
+}
+
+// Haze over open ground under a sky, no sun: the sky keeps its colours (the haze lies between the
+// eye and surfaces, like the distance fog), and a black slab 5 m away shows just the light that
+// 5 m of haze scatter: the density is a share lost per metre.
+TEST_P(GlSceneTest, VolumetricFogLeavesTheSkyAndThickensByItsDensity) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    tree.root()->set_size({W, H});
+    Node* root = tree.root();
+    add_box(root, {100, 1, 100}, {0, -0.5f, -40},
+            triplanar(palette_texture(3, Color::hex(0x506040), Color::hex(0x405030)), 8));
+    add_box(root, {3, 3, 0.2f}, {0, 1.5f, -5}, black_unshaded());
+    auto env = Environment::create();
+    env->background = BackgroundMode::Sky;
+    env->sky_material = ShaderMaterial::create(Shader::load("tests/engine/render/data/test_sky.glsl"));
+    env->ambient_light_color = Color(1, 1, 1);
+    env->ambient_light_sky_contribution = 0.0f;
+    env->volumetric_fog_density = 0.03f;
+    env->volumetric_fog_length = 40.0f;
+    env->volumetric_fog_albedo = Color(1, 1, 1);
+    root->add_new<WorldEnvironment>()->set_environment(env);
+    auto* cam = root->add_new<Camera3D>();
+    cam->fov = 70;
+    cam->set_position({0, 1.5f, 0});
+    cam->look_at({0, 1.8f, -5});
+    cam->make_current();
+    auto* r = gl.renderer.get();
+    RenderTarget target({W, H});
+    auto render = [&] {
+        r->begin_frame();
+        r->render_viewport(*tree.root(), &target);
+        return r->read_pixels(&target);
+    };
+    auto clear = render();
+    env->volumetric_fog_enabled = true;
+    auto hazy = render();
+    ASSERT_TRUE(clear && hazy);
+    EXPECT_TRUE(
+        hazy->save_png(output_path(std::string("render_volfog_sky_") + profile_name(GetParam()) + ".png")));
+    const Rgb sky0 = sample(*clear, W / 2, 4, 2), sky1 = sample(*hazy, W / 2, 4, 2);
+    EXPECT_LT(dist(sky0, sky1), 0.01f) << "the sky keeps its colour";
+    // Unlit white haze scattering white ambient light: 1 - exp(-0.03 x 5) = 14 % of white.
+    const glm::vec4 c = cam->projection_matrix(float(W) / float(H)) *
+                        cam->view_transform().orthonormal_inverse().to_mat4() * glm::vec4(0, 1.5f, -4.9f, 1);
+    const int sx = int((c.x / c.w * 0.5f + 0.5f) * W), sy = int((0.5f - c.y / c.w * 0.5f) * H);
+    const Rgb slab = sample(*hazy, sx, sy, 2);
+    EXPECT_LT(luma(sample(*clear, sx, sy, 2)), 0.01f);
+    const float expected = 1.0f - std::exp(-0.03f * 4.9f); // linear light
+    const float shown = std::pow(luma(slab), 2.2f);
+    EXPECT_NEAR(shown, expected, 0.03f) << "5 m of haze at 0.03 per metre";
+}
+
 TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnTheCanvas) {
     GlFixture gl;
     if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
@@ -386,6 +495,50 @@ TEST_P(GlSceneTest, SubViewportTextureShowsUprightOnA3DMaterial) {
     const Rgb t = sample(*img, top.x, top.y), b = sample(*img, bottom.x, bottom.y);
     EXPECT_GT(t.b, t.r + 0.1f) << "sky at the top of the screen";
     EXPECT_LT(b.b, b.r + 0.15f) << "floor at its bottom";
+}
+
+// A preview of a world of its own with a sun and no Environment (the gallery's torus): the clear
+// colour it is seen against lights it too, so the faces the sun misses (its lower rim, the inside
+// of the hole) are dim, never pure black.
+TEST_P(GlSceneTest, AWorldWithoutAnEnvironmentIsLitByItsClearColour) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    auto* sub = tree.root()->add_new<SubViewport>();
+    sub->set_size({160, 96});
+    sub->set_own_world_3d(true);
+    auto* cam = sub->add_new<Camera3D>();
+    cam->set_position({0, 0.6f, 2.6f});
+    cam->look_at({0, 0, 0});
+    auto* sun = sub->add_new<DirectionalLight3D>();
+    sun->set_rotation_degrees({-50, 30, 0});
+    auto mat = StandardMaterial3D::create();
+    mat->albedo_color = Color(0.93f, 0.51f, 0.15f);
+    auto torus = TorusMesh::create();
+    torus->set_material(mat);
+    auto* mesh = sub->add_new<MeshInstance3D>();
+    mesh->set_mesh(torus);
+    mesh->set_rotation_degrees({60, 0, 20});
+    auto* r = gl.renderer.get();
+    r->begin_frame();
+    r->render_viewport(*sub, sub->render_target().get());
+    auto img = r->read_pixels(sub->render_target().get());
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(
+        img->save_png(output_path(std::string("render_unlit_torus_") + profile_name(GetParam()) + ".png")));
+    const Color clear = r->settings().clear_color;
+    int torus_px = 0, black = 0;
+    for (int y = 0; y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            const Color c = img->get_pixel(x, y);
+            if (std::max({std::fabs(c.r - clear.r), std::fabs(c.g - clear.g), std::fabs(c.b - clear.b)}) <
+                0.02f)
+                continue;
+            ++torus_px;
+            black += luma({c.r, c.g, c.b}) < 0.05f;
+        }
+    EXPECT_GT(torus_px, 1000);
+    EXPECT_EQ(black, 0) << "of " << torus_px << " torus pixels";
 }
 
 TEST_P(GlSceneTest, TransparentSubViewportKeepsOnlyWhatItDraws) {

@@ -53,6 +53,7 @@ struct Arena {
     static constexpr glm::vec3 BLAST{2.5f, 0, -2.5f};
     static constexpr glm::vec3 STAIN{-2.0f, 0, 0.5f};
     static constexpr glm::vec3 HOLE{-1.0f, 1.6f, -5.75f};
+    static constexpr glm::vec3 TRACER_FROM{-4, 1.4f, 3}, TRACER_TO{3, 1.3f, -5.7f};
 
     Arena() {
         tree.root()->set_size({W, H});
@@ -83,7 +84,7 @@ struct Arena {
         Effects::sparks(level, HOLE + glm::vec3(0.2f, 0.1f, 0), {0, 0, 1}, Effects::SPARK_COLOR, 24);
         Effects::explosion(level, BLAST, 4.0f);
         for (int i = 0; i < 8; ++i) tree.step(0.01); // the blast a moment in: the fireball still growing
-        Effects::tracer(level, {-4, 1.4f, 3}, {3, 1.3f, -5.7f});
+        Effects::tracer(level, TRACER_FROM, TRACER_TO);
 
         tree.root()->render_enabled = false;
         view = tree.root()->add(std::make_unique<ScaledView>());
@@ -142,6 +143,26 @@ double uniform_blocks(const Image& img) {
     return double(same) / double(all);
 }
 
+// Points along the tracer that find no glowing pixel within two pixels of where they land (a
+// view pixel at half scale): the streak broke there. Only the part on screen counts, up to its far end at the
+// wall.
+int tracer_breaks(const Arena& a, const Image& img) {
+    int missing = 0;
+    for (int i = 0; i <= 400; ++i) {
+        const glm::vec3 p = glm::mix(Arena::TRACER_FROM, Arena::TRACER_TO, 0.995f * float(i) / 400.0f);
+        const glm::ivec2 q = a.project(p);
+        if (q.x < 2 || q.y < 2 || q.x >= W - 2 || q.y >= H - 2) continue;
+        bool lit = false;
+        for (int dy = -2; dy <= 2 && !lit; ++dy)
+            for (int dx = -1; dx <= 1 && !lit; ++dx) {
+                const Color c = img.get_pixel(q.x + dx, q.y + dy);
+                lit = c.r > 0.6f && c.g > 0.6f && c.g > c.b + 0.05f; // not the wall, floor or sky
+            }
+        missing += !lit;
+    }
+    return missing;
+}
+
 class EffectsGlTest : public ::testing::TestWithParam<GlProfile> {};
 
 TEST_P(EffectsGlTest, EffectsThroughTheScaledView) {
@@ -161,20 +182,37 @@ TEST_P(EffectsGlTest, EffectsThroughTheScaledView) {
     const Rgb fire = sample(*img, blast.x, blast.y);
     EXPECT_GT(fire.r, 0.7f) << "the fireball glows";
     EXPECT_GT(fire.r, fire.b + 0.2f) << "orange, not white or grey";
+    // Its middle, where the dark smoke starts inside it: the glow in front of the smoke wins, and
+    // nothing there is darker than the floor round the ball, lit by the flash.
+    const glm::ivec2 core = a.project(Arena::BLAST + glm::vec3(0, 0.35f, 0));
+    float darkest = 1.0f;
+    for (int dy = -6; dy <= 6; dy += 2)
+        for (int dx = -8; dx <= 8; dx += 2)
+            darkest = std::min(darkest, luma(sample(*img, core.x + dx, core.y + dy, 1)));
+    const glm::ivec2 around = a.project(Arena::BLAST + glm::vec3(-2.2f, 0, 0));
+    EXPECT_GT(darkest, luma(sample(*img, around.x, around.y)) + 0.2f) << "no dark core in the fireball";
+    EXPECT_GT(darkest, 0.7f);
     const glm::ivec2 st = a.project(Arena::STAIN),
                      beside = a.project(Arena::STAIN + glm::vec3(-2.2f, 0, 0.4f));
     const Rgb stain = sample(*img, st.x, st.y), floor = sample(*img, beside.x, beside.y);
     EXPECT_LT(luma(stain), 0.6f * luma(floor)) << "the stain darkens the floor";
     EXPECT_GT(stain.r, stain.g + 0.02f) << "tinted red";
 
+    EXPECT_EQ(tracer_breaks(a, *img), 0) << "the tracer is one line to its far end";
+
     const Shot half{"overview_0.5", 0.5, false, 40, 15}; // the desktop defaults
-    ASSERT_TRUE(shoot(gl, a, half, profile));
+    auto half_img = shoot(gl, a, half, profile);
+    ASSERT_TRUE(half_img);
     EXPECT_EQ(a.view->viewport()->size(), glm::ivec2(W / 2, H / 2));
 
     // Sharp upscaling shows every view pixel as a 2 x 2 block; smooth upscaling blends them.
     auto sharp = shoot(gl, a, {"overview_0.5_sharp", 0.5, true, 0, 0}, profile);
     auto smooth = shoot(gl, a, {"overview_0.5_smooth", 0.5, false, 0, 0}, profile);
     ASSERT_TRUE(sharp && smooth);
+    // At half scale, the phones' default, the tracer stays unbroken through every upscale.
+    EXPECT_EQ(tracer_breaks(a, *half_img), 0) << "half scale, sharpened and vignetted";
+    EXPECT_EQ(tracer_breaks(a, *sharp), 0) << "half scale, sharp upscale";
+    EXPECT_EQ(tracer_breaks(a, *smooth), 0) << "half scale, smooth upscale";
     const double sharp_blocks = uniform_blocks(*sharp), smooth_blocks = uniform_blocks(*smooth);
     std::printf("[%s] uniform 2x2 blocks: sharp %.3f, smooth %.3f\n", profile.c_str(), sharp_blocks,
                 smooth_blocks);
@@ -191,6 +229,7 @@ TEST_P(EffectsGlTest, EffectsThroughTheScaledView) {
     // Sharpening wins back some of the contrast the smooth upscale blurred away.
     auto crisp = shoot(gl, a, {"overview_0.5_sharpened", 0.5, false, 100, 0}, profile);
     ASSERT_TRUE(crisp);
+    EXPECT_EQ(tracer_breaks(a, *crisp), 0) << "half scale, fully sharpened";
     auto contrast = [](const Image& im) {
         double sum = 0;
         for (int y = H / 2; y < H - 1; ++y)

@@ -1,6 +1,7 @@
 // The first-person weapon view drawn by the GL renderer over the world: it draws only the weapon
 // layer, with a depth of its own, on a transparent background; the world camera never draws that
 // layer. On the phone renderer the world comes through the reduced-resolution view instead.
+#include "engine/render/camera_3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -59,9 +60,10 @@ TEST_P(PlayerGl, TheWeaponViewLiesOverTheWorldAndNothingElseDrawsIt) {
     w.game->settings_changed.emit();
     w.place(StandInWorld::OPEN);
 
-    // A red block on the weapon layer 0.5 m ahead of the view, a green wall 0.3 m ahead.
+    // A red block on the weapon layer 0.5 m ahead of the view, a green wall 0.3 m ahead. The block
+    // hangs from the view camera, not the weapon, whose pose its own motion moves.
     const uint32_t view_layer = uint32_t(orvel::Weapon::VIEW_LAYER);
-    block(w.player->weapon, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, -0.5f}, RED, view_layer);
+    block(w.player->view_camera, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, -0.5f}, RED, view_layer);
     const glm::vec3 eye = w.player->head->global_position();
     block(w.world, {4.0f, 4.0f, 0.05f}, eye + glm::vec3(0.0f, 0.0f, -0.3f), GREEN, 1u);
     // A small red block on the weapon layer between the eye and the wall, to the right: the world

@@ -179,6 +179,7 @@ TEST(PlayerLook, TheGyroscopeTurnsOnlyInItsModeAndAboveItsDeadZone) {
         Walk w;
         w.game->gyro_mode = c.mode;
         w.game->gyro_invert = c.invert;
+        w.game->ads_sensitivity = 1.0; // aiming would otherwise slow the turn: only the modes are tested here
         w.game->touch_mode = c.touch ? orvel::TouchMode::ON : orvel::TouchMode::OFF;
         if (c.aim) w.hold("aim");
         InputEvent gyro;
