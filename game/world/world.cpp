@@ -79,6 +79,7 @@ std::vector<engine::Node*> World::_skip_list() const {
 // Runs once, within the display update the world enters in; the player, the HUD and every other
 // child have entered and are ready.
 void World::_load() {
+    _step_done("ready");
     set_physics_interpolation_mode(engine::InterpolationMode::Off);
     Game* g = Game::current();
     const std::string wanted = attract ? attract_map : g ? g->map_id : std::string(GameTables::DEFAULT_MAP);

@@ -170,9 +170,10 @@ public:
     using MatchClientFactory = std::function<std::unique_ptr<engine::Node>(World&)>;
     static void set_match_client_factory(MatchClientFactory make);
     // Called with each step's name as the load sequence finishes it (tests and benchmarks):
-    // "map", "seed", "build", "build_outside", "deconflict", "batch", "reseed", "spawn",
-    // "environment", "graphics", "bake_nav", then "attract" in the backdrop, else "match_client"
-    // (online only), "hud", "warm_up". Set before the world enters the scene.
+    // "ready" (the scene's children have entered and the load begins), "map", "seed", "build",
+    // "build_outside", "deconflict", "batch", "reseed", "spawn", "environment", "graphics", "bake_nav", then
+    // "attract" in the backdrop, else "match_client" (online only), "hud", "warm_up". Set before the world
+    // enters the scene.
     std::function<void(std::string_view step)> load_observer;
 
     // ---- match state: written only by the match client, read by the HUD --------------------------

@@ -64,6 +64,18 @@ struct RecordingHud : engine::Node, orvel::WorldHud {
     }
 };
 
+// The fake device, with the shader warm-up going to a real renderer when there is one.
+class WarmingPlatform : public FakePlatform {
+public:
+    WarmingPlatform(FakeDevice& d, engine::Renderer* r) : FakePlatform(d), _renderer(r) {}
+    uint32_t warm_up_shaders(engine::Viewport& view) override {
+        return _renderer ? _renderer->warm_up(view) : 0;
+    }
+
+private:
+    engine::Renderer* _renderer;
+};
+
 struct WorldFixture {
     TempDir tmp;
     FakeDevice dev;
@@ -72,12 +84,13 @@ struct WorldFixture {
     // What the next load builds; the test sets its lambdas before loading.
     std::function<void(TestMap&)> setup_map;
 
-    explicit WorldFixture(bool install_map = true) {
+    explicit WorldFixture(bool install_map = true, engine::Renderer* renderer = nullptr) {
         engine::set_log_sink([](engine::LogLevel, std::string_view) {});
         engine::register_physics_types();
         orvel::register_scene_types();
         dev.dir = tmp.path;
-        game = tree.root()->add(make_game(dev));
+        game =
+            tree.root()->add(std::make_unique<orvel::Game>(std::make_unique<WarmingPlatform>(dev, renderer)));
         if (install_map)
             orvel::MapRegistry::set_override(
                 [this](World& w) {

@@ -57,7 +57,8 @@ void load_logged(WorldFixture& f, bool online, std::vector<std::string>& log) {
 
 TEST(WorldLoad, OfflineRunsEveryStepInOrderWithoutAMatchClient) {
     WorldFixture f;
-    const std::vector<std::string> want = {"map",
+    const std::vector<std::string> want = {"ready",
+                                           "map",
                                            "seed",
                                            "map.build seeded",
                                            "build",
@@ -86,7 +87,8 @@ TEST(WorldLoad, OfflineRunsEveryStepInOrderWithoutAMatchClient) {
 
 TEST(WorldLoad, OnlineAddsTheMatchClientBeforeTheHudAndAnEarlyRespawnIsIgnored) {
     WorldFixture f;
-    const std::vector<std::string> want = {"map",
+    const std::vector<std::string> want = {"ready",
+                                           "map",
                                            "seed",
                                            "map.build seeded",
                                            "build",
