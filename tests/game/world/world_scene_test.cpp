@@ -16,8 +16,6 @@
 #include "tools/walk/stand_in_map.h"
 #include "world_fixture.h"
 
-#include <cinttypes>
-
 using namespace world_test;
 using orvel::Game;
 using orvel::ScoreboardRow;
