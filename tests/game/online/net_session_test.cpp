@@ -286,6 +286,15 @@ TEST_F(NetRequests, MatchmakingSearchAndOffer) {
     EXPECT_FALSE(net->search());
     EXPECT_FALSE(net->offer());
 
+    // Cancelling a search: the server's answer ends it.
+    net->find_match("wingman");
+    ASSERT_TRUE(pump([&] { return net->search().has_value(); }));
+    events.clear();
+    net->stop_search();
+    ASSERT_TRUE(pump([&] { return !net->search(); }));
+    EXPECT_EQ(last("unqueue"), (Json{{"t", "unqueue"}}));
+    EXPECT_EQ(events, (std::vector<std::string>{"search_changed", "offer_changed"}));
+
     // The end of a connection clears a search and an offer, and says so.
     net->find_match("ffa");
     reactions::offer_match(*server, peer(), "ffa");
@@ -576,8 +585,8 @@ TEST_F(NetRouting, QueuedInOrderUntilAMatchAttaches) {
 
 TEST_F(NetRouting, QueueKeepsTheNewest2000Past4000) {
     for (int i = 1; i <= 4001; ++i) server->send({{"t", "tick"}, {"n", i}});
-    ASSERT_TRUE(pump([&] { return server->last_of("pong") || net->queued() == 2000; }));
-    settle();
+    server->send({{"t", "ping"}, {"ts", "done"}}); // answered once every tick has been read
+    ASSERT_TRUE(until_received("pong"));
     EXPECT_EQ(net->queued(), 2000u);
     RecordingMatch* match = add_match();
     net->attach(*match);
