@@ -395,6 +395,9 @@ void Net::_socket_closed(const std::string& close_reason) {
     _leave_world();
 }
 
+// An attempt may not hang: a server that accepts the connection but never upgrades it, or never
+// answers "hello", would keep the menus waiting with no way to try again. Both limits run on Net's
+// clock (the WebSocket client has its own for opening too) and end as a failed attempt.
 void Net::_check_time_limits() {
     if (_status != Status::CONNECTING) return;
     const double now = _now();

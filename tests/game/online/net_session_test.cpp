@@ -680,12 +680,16 @@ TEST_F(NetRouting, EveryFaultyDatagramIsDropped) {
         settle(40);
         const int kept = test_server::fault_bodies_kept(f);
         // Dropped datagrams are not the server heard.
-        if (kept == 0) EXPECT_GE(net->udp_watch().unanswered(), 1);
+        if (kept == 0) {
+            EXPECT_GE(net->udp_watch().unanswered(), 1);
+        }
         // A good one after them: everything before it has been read.
         server->send_udp(snapshot(++marker));
         ASSERT_TRUE(pump([&] { return !match->bodies.empty() && match->bodies.back() == snapshot(marker); }));
         EXPECT_EQ(int(match->bodies.size()), kept + 1);
-        if (f == UdpFault::Largest1388) EXPECT_EQ(match->bodies[0].size(), 1343u);
+        if (f == UdpFault::Largest1388) {
+            EXPECT_EQ(match->bodies[0].size(), 1343u);
+        }
         EXPECT_EQ(net->udp_watch().unanswered(), 0);
     }
     EXPECT_TRUE(net->is_online());

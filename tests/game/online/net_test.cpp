@@ -149,7 +149,9 @@ TEST_F(NetSignIn, EveryHelloOutcome) {
             EXPECT_FALSE(game->signed_in());
         }
         // A channel that did not start sends nothing, keepalives included.
-        if (!c.udp_started) EXPECT_TRUE(server->datagrams().empty());
+        if (!c.udp_started) {
+            EXPECT_TRUE(server->datagrams().empty());
+        }
         net->disconnect_from();
     }
 }
@@ -408,10 +410,11 @@ TEST_F(NetSession, HostileTextsAreSurvivedAndIgnored) {
         server->clear_records();
         EXPECT_TRUE(net->is_online());
         // An offer is the one thing that may come of them: 1e308 seconds to accept, cut to a day.
-        if (h == test_server::HostileText::HugeNumbers)
+        if (h == test_server::HostileText::HugeNumbers) {
             EXPECT_EQ(events, (std::vector<std::string>{"offer_changed"}));
-        else
+        } else {
             EXPECT_TRUE(events.empty()) << events.front();
+        }
     }
     // Of all that, only the unknown type reaches the match; texts arrive exactly as sent.
     EXPECT_EQ(match->order, (std::vector<std::string>{"no_such_message"}));
@@ -484,10 +487,12 @@ TEST_F(NetSession, DebugPrintNeverShowsSecrets) {
     };
     EXPECT_EQ(count("NET > (datagram) keepalive 1"), 1);
     EXPECT_GE(count("NET < (datagram) keepalive"), 2);
-    for (const std::string& line : debug_lines)
-        if (line.find("(datagram)") != std::string::npos)
+    for (const std::string& line : debug_lines) {
+        if (line.find("(datagram)") != std::string::npos) {
             EXPECT_TRUE(line == "NET < (datagram) keepalive" || line == "NET > (datagram) keepalive 1")
                 << line;
+        }
+    }
     const std::string token = key_file();
     const std::string udp_key = peer().udp.key_hex();
     net->create_lobby("Locked room", "hunter2-secret", true, {{"mode", "tdm"}});
