@@ -1,8 +1,9 @@
 // MainMenu: the first scene.
 //
 // What stands now are its start-up duties: the mouse is visible and the tree unpaused, the logo
-// shows, and if nothing has lifted the start-up cover after FADE_FALLBACK seconds the menu fades
-// it in itself. The pages (survival, inventory, shop, online, settings) join it later.
+// shows, a saved player name signs in to the game server, and if nothing has lifted the start-up
+// cover after FADE_FALLBACK seconds the menu fades it in itself. The pages (survival, inventory,
+// shop, online, settings) join it later.
 #pragma once
 
 #include "engine/ui/control.h"
@@ -23,6 +24,7 @@ public:
 
 private:
     void _build();
+    void _sign_in();
 };
 
 } // namespace orvel
