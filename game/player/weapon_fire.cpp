@@ -16,6 +16,7 @@ namespace {
 using glm::vec3;
 
 constexpr double SPRINT_FIRE_LIMIT = 0.35; // sprint blend below which a gun fires
+constexpr double MIN_RECOVERY = 1e-6;      // seconds; what a shot leaves at least
 constexpr double DEG = std::numbers::pi / 180.0;
 
 } // namespace
@@ -35,14 +36,15 @@ double Weapon::fire(bool moving) {
     if (!infinite_ammo) set_mag(std::max(mag() - 1, 0));
 
     // The recovery runs on display updates while the trigger is read on physics ticks, so a held
-    // trigger fires on the first tick after the recovery ran out. The shot that follows its
-    // predecessor that closely keeps the lateness of that tick (never more than half the interval,
-    // so one update never fires twice): a burst keeps the catalogue's rate at any tick and frame
-    // rate instead of rounding every interval up to whole updates. A later shot starts afresh.
+    // trigger fires on the first tick after the recovery ran out. A shot that follows its
+    // predecessor that closely (within an update and a tick) takes that lateness off its own
+    // recovery, so a burst keeps the catalogue's rate at any tick and frame rate instead of
+    // rounding every interval up to whole updates; the recovery stays above 0, so no update fires
+    // twice. A later shot starts afresh.
     const double interval = row->interval.value_or(0.1) / _fire_rate();
     const double late = -std::min(_cooldown, 0.0);
     const double window = _last_delta + (tree() ? tree()->physics_delta() : 0.0);
-    _cooldown = interval - (late < window ? std::min(late, 0.5 * interval) : 0.0);
+    _cooldown = late < window ? std::max(interval - late, MIN_RECOVERY) : interval;
 
     ammo_changed.emit(mag(), reserve());
     cancel_reload();

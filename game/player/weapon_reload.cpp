@@ -43,7 +43,7 @@ engine::TweenTarget<float> transform_toward(Node3D* node, Transform3D to) {
                 return 0.0f;
             },
             [w, from, to](const float& u) {
-                if (Node3D* n = w.get()) n->set_transform(from->interpolate_with(to, u));
+                if (Node3D* n = w.get()) n->set_transform(u >= 1.0f ? to : from->interpolate_with(to, u));
             }};
 }
 
