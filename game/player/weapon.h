@@ -365,6 +365,7 @@ private:
     engine::TweenTarget<glm::vec3> _vec_member(glm::vec3* member);
     engine::TweenTarget<double> _double_member(double* member);
     void _switch_out(engine::Tween* t, double seconds);
+    void _drop_stale_actions(); // stops every switch and action and forgets what they would do
     void _play(std::string_view sound, float volume_db = 0.0f, float pitch_jitter = 0.05f) const;
     double _fire_rate() const; // fire_rate, or 1 when it is not a positive number
 
@@ -465,9 +466,10 @@ private:
     std::vector<EjectedShell> _shells;
 
     // Timers of the actions, advanced by animate.
-    double _cooldown = 0;   // shot or strike recovery; lowered without a floor
-    double _last_delta = 0; // the clamped time of the last update
-    std::string _queued;    // a switch asked for while busy
+    double _cooldown = 0;         // shot or strike recovery; lowered without a floor
+    double _last_delta = 0;       // the clamped time of the last update
+    uint64_t _animated_frame = 0; // the tree's display update of the last animate
+    std::string _queued;          // a switch asked for while busy
     bool _cooking = false;
     double _reload_elapsed = 0;
     double _reload_total = 1.0;

@@ -100,6 +100,10 @@ void Weapon::setup_online(const std::vector<std::string>& primary_list, const st
         return;
     }
     grenade_cooldown = 0;
+    // The weapon's clock stood still since before the last update (its owner was dead, or hid it):
+    // what it was doing then belongs to the life before and is dropped, not finished on the new
+    // loadout -- a throw caught at death would otherwise spend a frag of this one and be sent now.
+    if (tree() && tree()->process_frames() > _animated_frame + 1) _drop_stale_actions();
     cancel_reload();
     busy = false;
     std::string held = hold;

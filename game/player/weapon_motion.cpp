@@ -103,6 +103,7 @@ void Weapon::animate(double delta, vec2 look, vec3 local_velocity, bool on_floor
     const MotionSettings settings = motion_settings();
     const double d = std::clamp(delta, 0.0, MAX_DELTA);
     _last_delta = d;
+    if (tree()) _animated_frame = tree()->process_frames();
     _advance_timers(d);
     _step_timelines(d);
     _show_all_sight_dots(!settings.ch_show_ads);

@@ -116,6 +116,15 @@ void Weapon::select_primary() {
 
 // --- Rest ---
 
+void Weapon::_drop_stale_actions() {
+    if (engine::Tween* t = _switch_tween.get()) t->kill();
+    _holster = 0;
+    _queued.clear();
+    _quick_return.clear();
+    inspecting = false;
+    _reset_pose();
+}
+
 void Weapon::_reset_pose() {
     if (engine::Tween* t = _anim_tween.get()) t->kill();
     _anim_tween.reset();

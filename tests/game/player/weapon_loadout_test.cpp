@@ -385,3 +385,52 @@ TEST(WeaponLoadout, ServerValuesItMustNotTrust) {
     a.run(0.3);
     EXPECT_EQ(a.weapon->kind, "rifle");
 }
+
+TEST(WeaponLoadout, WhatDeathCutShortIsNotFinishedOnTheNextLife) {
+    // The weapon's clock stands still while the dead player stops animating it. A throw, a strike
+    // or a quick melee caught in the middle must not play out on the loadout of the next spawn.
+    struct Case {
+        const char* what;
+        std::string held;
+        std::function<void(Armed&)> start;
+    };
+    const Case cases[] = {
+        {"a throw", "grenade",
+         [](Armed& a) {
+             a.weapon->cook();
+             a.run(0.5);
+             a.weapon->release();
+         }},
+        {"a knife attack", "knife_combat", [](Armed& a) { a.weapon->melee(true); }},
+        {"a quick melee", "rifle", [](Armed& a) { a.weapon->quick_melee(); }},
+        {"a switch", "rifle", [](Armed& a) { a.weapon->select("pistol"); }},
+    };
+    for (const Case& c : cases) {
+        Armed a;
+        a.weapon->setup_online({"rifle"}, "pistol", "knife_combat", 2, {{"rifle", 30}}, {}, c.held, false);
+        a.settle();
+        Watch<double> released(a.weapon->grenade_released, a.clock);
+        Watch<double> hits(a.weapon->melee_impact, a.clock);
+        c.start(a);
+        a.update();
+        for (int i = 0; i < 300; ++i) a.tree.step(DT); // dead: the tree runs on, animate is not called
+        a.weapon->setup_online({"smg"}, "pistol", "knife_combat", 3, {{"smg", 30}}, {}, "smg", false);
+        a.run(2.0);
+        EXPECT_EQ(a.weapon->kind, "smg") << c.what;
+        EXPECT_EQ(a.weapon->grenades, 3) << c.what;
+        EXPECT_EQ(released.count(), 0u) << c.what;
+        EXPECT_EQ(hits.count(), 0u) << c.what;
+        EXPECT_FALSE(a.weapon->busy) << c.what;
+        EXPECT_EQ(a.rig().kpos(), glm::vec3(0.0f)) << c.what;
+    }
+    // Alive, a fresh draw lets a strike run to its end.
+    Armed a;
+    a.weapon->setup_online({"rifle"}, "pistol", "knife_combat", 0, {}, {}, "knife_combat", false);
+    a.settle();
+    Watch<double> hits(a.weapon->melee_impact, a.clock);
+    a.weapon->melee(false);
+    a.update();
+    a.weapon->setup_online({"rifle"}, "pistol", "knife_combat", 0, {}, {}, "knife_combat", false);
+    a.run(0.6);
+    EXPECT_EQ(hits.count(), 1u);
+}
