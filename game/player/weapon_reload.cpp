@@ -80,6 +80,47 @@ void mesh_bounds(const engine::Node* n, const Transform3D& to_space, std::option
             mesh_bounds(c3, to_space * c3->transform(), box);
 }
 
+// The magazine reload's timeline, built step by step; times are fractions of the reload's unit d.
+// Poses are in the magazine's parent space, which is the inner gun node's.
+struct MagReload {
+    engine::Tween* t;
+    double d;
+    engine::TweenTarget<vec3> hand; // the left hand's position
+    Node3D* gun;                    // the inner gun node
+    Node3D* magazine;               // or none: its moves then only take their time
+    Transform3D rest;               // the magazine at rest
+    Transform3D drop, stash;        // pulled down and turned out; below the view
+    vec3 on_mag, at_drop;           // the hand on the magazine at rest, and in the drop pose
+
+    MagReload(engine::Tween* t, double d, engine::TweenTarget<vec3> hand, Node3D* gun, Node3D* magazine,
+              Transform3D rest, bool rifle, vec3 mag_hand)
+        : t(t), d(d), hand(std::move(hand)), gun(gun), magazine(magazine), rest(rest),
+          drop(engine::basis_from_axis_angle({1, 0, 0}, rifle ? 0.35f : 0.1f) * rest.basis,
+               rest.origin + (rifle ? vec3(0, -0.14f, 0.04f) : vec3(0, -0.12f, 0))),
+          stash(drop.basis, rest.origin + vec3(0, -0.45f, 0.1f)), on_mag(rest.origin + mag_hand),
+          at_drop(drop.xform(rest.affine_inverse().xform(on_mag))) {}
+
+    // The next tween joins the step before.
+    void also() { t->parallel(); }
+    void hand_to(vec3 to, double f) { t->tween_property(hand, to, f * d); }
+    void mag_to(const Transform3D& to, double f) {
+        if (magazine)
+            t->tween_property(transform_toward(magazine, to), 1.0f, f * d);
+        else
+            t->tween_interval(f * d);
+    }
+    void gun_to(vec3 rot, vec3 pos, double f) {
+        t->tween_property(engine::tween_rotation(gun), rot, f * d);
+        t->parallel()->tween_property(engine::tween_position(gun), pos, f * d);
+    }
+    void bolt_to(Node3D* bolt, vec3 to, double f) {
+        if (bolt)
+            t->tween_property(engine::tween_position(bolt), to, f * d);
+        else
+            t->tween_interval(f * d);
+    }
+};
+
 template <class F> void for_each_mesh(engine::Node* n, F&& f) {
     if (auto* mi = dynamic_cast<engine::MeshInstance3D*>(n)) f(mi);
     for (const auto& c : n->children()) for_each_mesh(c.get(), f);
@@ -125,92 +166,77 @@ void Weapon::_reload_magazine() {
     _reload_elapsed = 0;
     _reload_total = (!empty ? 0.80 : rifle ? 0.78 : 0.75) * d;
 
-    // Poses in the magazine's parent space, which is the inner gun node's.
-    const Transform3D rest = magazine ? gm->mag_rest : Transform3D();
-    const Transform3D drop(engine::basis_from_axis_angle({1, 0, 0}, rifle ? 0.35f : 0.1f) * rest.basis,
-                           rest.origin + (rifle ? vec3(0, -0.14f, 0.04f) : vec3(0, -0.12f, 0)));
-    const vec3 on_mag = rest.origin + row.mag_hand.value_or(vec3(0.0f));
-    const vec3 at_drop = drop.xform(rest.affine_inverse().xform(on_mag));
-    const Transform3D stash(drop.basis, rest.origin + vec3(0, -0.45f, 0.1f));
-    const vec3 charge = row.charge.value_or(row.lh);
-
     engine::Tween* t = _timeline(_anim_tween);
     t->set_trans(engine::Trans::Sine).set_ease(engine::Ease::InOut);
-    auto hand_to = [&](vec3 to, double seconds) { t->tween_property(_vec_member(&lh_pos), to, seconds); };
-    auto also = [&](auto&& add) {
-        t->parallel();
-        add();
-    };
-    // The magazine's own moves; a model without one keeps the timing.
-    auto mag_to = [&](const Transform3D& to, double seconds) {
-        if (magazine)
-            t->tween_property(transform_toward(magazine, to), 1.0f, seconds);
-        else
-            t->tween_interval(seconds);
-    };
-    auto gun_to = [&](vec3 rot, vec3 pos, double seconds) {
-        t->tween_property(engine::tween_rotation(_gun), rot, seconds);
-        t->parallel()->tween_property(engine::tween_position(_gun), pos, seconds);
-    };
+    MagReload b{t,
+                d,
+                _vec_member(&lh_pos),
+                _gun,
+                magazine,
+                magazine ? gm->mag_rest : Transform3D(),
+                rifle,
+                row.mag_hand.value_or(vec3(0.0f))};
     auto drop_old = [this, magazine](vec3 push) {
         _drop_mag(magazine, push);
         if (magazine) magazine->hide();
     };
 
+    // Out with the old magazine: at once from empty, else taken by the hand and let go.
     const vec3 tilt = row.tilt.value_or(vec3(0.0f));
     if (empty) {
         t->tween_callback([this, drop_old] {
             _play("mag_out");
             drop_old(PUSH_EMPTY);
         });
-        hand_to(LH_OFFSCREEN, 0.16 * d);
-        also([&] { gun_to(tilt, TILT_POS, 0.14 * d); });
+        b.hand_to(LH_OFFSCREEN, 0.16);
+        b.also();
+        b.gun_to(tilt, TILT_POS, 0.14);
     } else {
-        gun_to(tilt, TILT_POS, 0.14 * d);
-        also([&] { hand_to(on_mag, 0.14 * d); });
+        b.gun_to(tilt, TILT_POS, 0.14);
+        b.also();
+        b.hand_to(b.on_mag, 0.14);
         t->tween_callback([this] { _play("mag_out"); });
-        mag_to(drop, 0.12 * d);
-        also([&] { hand_to(at_drop, 0.12 * d); });
+        b.mag_to(b.drop, 0.12);
+        b.also();
+        b.hand_to(b.at_drop, 0.12);
         t->tween_callback([drop_old] { drop_old(PUSH_LEFT); });
-        hand_to(LH_OFFSCREEN, 0.1 * d);
+        b.hand_to(LH_OFFSCREEN, 0.1);
     }
+    // In with a fresh one, from below the view.
     t->tween_interval(0.06 * d);
-    t->tween_callback([magazine, stash] {
+    t->tween_callback([magazine, stash = b.stash] {
         if (!magazine) return;
-        magazine->set_transform(stash); // the fresh magazine, below the view
+        magazine->set_transform(stash);
         magazine->show();
     });
-    hand_to(at_drop, 0.14 * d);
-    also([&] { mag_to(drop, 0.14 * d); });
-    mag_to(rest, 0.1 * d);
-    also([&] { hand_to(on_mag, 0.1 * d); });
+    b.hand_to(b.at_drop, 0.14);
+    b.also();
+    b.mag_to(b.drop, 0.14);
+    b.mag_to(b.rest, 0.1);
+    b.also();
+    b.hand_to(b.on_mag, 0.1);
     t->tween_callback([this] {
         _play("mag_in");
         _spring_pos_v += vec3(0, 0.5f, 0);
         _spring_rot_v += vec3(-1.5f, 0, 0);
     });
+    // From empty the gun is charged: the rifle's handle pulled, the pistol's slide let go.
     if (empty) {
-        hand_to(charge, 0.1 * d);
+        const vec3 charge = row.charge.value_or(row.lh);
+        b.hand_to(charge, 0.1);
         t->tween_callback([this] { _play("charge"); });
+        b.hand_to(charge + vec3(0, 0, rifle ? 0.07f : 0.03f), 0.05);
         if (rifle) {
-            Node3D* bolt = gm ? gm->bolt : nullptr;
-            const vec3 bolt_rest = gm ? gm->bolt_rest : vec3(0.0f);
-            hand_to(charge + vec3(0, 0, 0.07f), 0.05 * d);
-            if (bolt)
-                also([&] {
-                    t->tween_property(engine::tween_position(bolt), bolt_rest + vec3(0, 0, 0.07f), 0.05 * d);
-                });
-            if (bolt)
-                t->tween_property(engine::tween_position(bolt), bolt_rest, 0.03 * d);
-            else
-                t->tween_interval(0.03 * d);
+            b.also();
+            b.bolt_to(gm ? gm->bolt : nullptr, gm ? gm->bolt_rest + vec3(0, 0, 0.07f) : vec3(0.0f), 0.05);
+            b.bolt_to(gm ? gm->bolt : nullptr, gm ? gm->bolt_rest : vec3(0.0f), 0.03);
         } else {
-            hand_to(charge + vec3(0, 0, 0.03f), 0.05 * d);
             t->tween_callback([this] { _slide_back = 0; }); // the slide snaps home
         }
     }
-    gun_to(vec3(0.0f), vec3(0.0f), 0.14 * d);
-    also([&] { hand_to(row.lh, 0.14 * d); });
+    b.gun_to(vec3(0.0f), vec3(0.0f), 0.14);
+    b.also();
+    b.hand_to(row.lh, 0.14);
     t->tween_callback([this] { _finish_reload(); });
 }
 
