@@ -72,6 +72,24 @@ void BM_Animate(benchmark::State& state) {
 }
 BENCHMARK(BM_Animate)->Unit(benchmark::kMicrosecond);
 
+// The same update while the rifle reloads from empty, again and again: the reload's timeline (the
+// magazine, the hand, the gun), the bolt and the dropped magazines' bookkeeping on top.
+void BM_AnimateWhileReloading(benchmark::State& state) {
+    engine::SceneTree tree;
+    auto* camera = tree.root()->add_new<engine::Camera3D>("ViewCamera");
+    auto* w = camera->add_new<Weapon>();
+    w->setup_online({"rifle"}, "pistol", "fists", 0, {{"rifle", 0}}, {{"556", 1 << 30}}, "rifle", false);
+    for (int i = 0; i < 60; ++i) w->animate(1.0 / 60.0, {0, 0}, {0, 0, 0}, true, false, false);
+    for (auto _ : state) {
+        if (!w->reloading) {
+            w->sync_ammo({{"rifle", 0}}, {});
+            w->start_reload();
+        }
+        w->animate(1.0 / 60.0, {3.0f, -1.0f}, {1.5f, 0.0f, -3.0f}, true, false, false);
+    }
+}
+BENCHMARK(BM_AnimateWhileReloading)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

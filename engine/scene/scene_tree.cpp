@@ -191,7 +191,7 @@ void SceneTree::_advance_tweens(double dt, bool physics) {
     for (size_t i = 0; i < count && i < _tweens.size(); ++i) {
         Tween* tw = _tweens[i].get();
         if (tw->_has_bound && !tw->_bound.get()) tw->_dead = true; // its node is gone
-        if (tw->_dead || tw->_physics != physics) continue;
+        if (tw->_dead || tw->_manual || tw->_physics != physics) continue;
         if (!tw->_can_run(_paused)) continue;
         if (!tw->_advance(dt)) tw->_dead = true;
     }

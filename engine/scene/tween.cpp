@@ -128,6 +128,16 @@ Tween& Tween::set_process_physics(bool on) {
     return *this;
 }
 
+Tween& Tween::set_manual(bool on) {
+    _manual = on;
+    return *this;
+}
+
+bool Tween::step(double dt) {
+    if (!_advance(dt)) _dead = true; // over: the tree drops it at its next pass
+    return !_dead;
+}
+
 void Tween::kill() {
     _dead = true;
 }

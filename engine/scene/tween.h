@@ -14,6 +14,11 @@
 // Lifetime: the tree owns every tween; keep a WeakRef<Tween> to refer to one later. A tween bound
 // to a node stops with it and pauses when the node cannot process (unless it runs while paused).
 // kill() stops it at once and is safe from inside its own callbacks.
+//
+// Clock: the tree advances every tween in its display update (or its physics tick), except a
+// manual one, which only its owner advances with step() -- for a controller that keeps its own
+// clock and must stand still while its owner stops calling it. The tree still owns a manual tween
+// and drops it once it is over.
 #pragma once
 
 #include "engine/core/color.h"
@@ -156,6 +161,12 @@ public:
     Tween& set_pause_mode(PauseMode m);
     // Advance in physics ticks instead of display updates.
     Tween& set_process_physics(bool on);
+    // Never advanced by the tree; the owner calls step().
+    Tween& set_manual(bool on);
+    bool is_manual() const { return _manual; }
+    // Advances a manual tween by dt seconds (pause modes do not apply: the owner decides). Returns
+    // false once it is over: finished, killed, or its bound node gone.
+    bool step(double dt);
 
     void kill();
     bool is_valid() const { return !_dead; }
@@ -189,6 +200,7 @@ private:
     bool _dead = false;
     bool _finished = false;
     bool _physics = false;
+    bool _manual = false;
     PauseMode _pause_mode = PauseMode::Bound;
     Trans _trans = Trans::Linear;
     Ease _ease = Ease::InOut;

@@ -248,6 +248,8 @@ UdpWatch::Result UdpWatch::poll(NetUdp& udp, double now_ms) {
         result.heard = true;
         if (body[0] == NetUdp::SERVER_SNAPSHOT || body[0] == NetUdp::SERVER_ACK)
             result.match_bodies.push_back(std::move(body));
+        else if (body[0] == NetUdp::SERVER_KEEPALIVE)
+            ++result.keepalives_heard;
     }
     if (result.heard) {
         _unanswered = 0;
@@ -260,6 +262,7 @@ UdpWatch::Result UdpWatch::poll(NetUdp& udp, double now_ms) {
         _keepalive_at = now_ms + KEEPALIVE_MS;
         const uint8_t keepalive = NetUdp::CLIENT_KEEPALIVE;
         udp.send({&keepalive, 1});
+        result.keepalive_sent = true;
         ++_unanswered;
         if (_unanswered > UDP_UNANSWERED && !_warned) {
             _warned = true;

@@ -186,6 +186,8 @@ public:
         bool warning_lowered = false; // the warning was up and a datagram was heard: clear last_error
                                       // when it still holds the warning text (no signal)
         bool warning_raised = false;  // set last_error to the warning and emit failed("udp", text)
+        int keepalives_heard = 0;     // server keepalives among what opened (the debug print counts them)
+        bool keepalive_sent = false;  // a keepalive went out in this poll
     };
 
     // One display update: drains the channel, then sends a keepalive when one is due.

@@ -11,11 +11,31 @@
 // The catalogue's tables and queries come from WeaponCatalogue, so they read as Weapon::STATS...
 //
 // Sections of the implementation:
-//   weapon.cpp         inventory, held-item queries and the actions
-//   weapon_rig.cpp     building the rig, gun models, showing the held item, arms, sight dots,
-//                      skins, warm-up, the flash and the casings
-//   weapon_hands.cpp   the box hands, fists and forearms
-//   weapon_motion.cpp  animate: timers, blends, springs, bob, sway and the composed pose
+//   weapon_loadout.cpp     the carried items and their counts, the server's loadout, slots, the
+//                          pick-up rule and the held-item queries
+//   weapon_select.cpp      switching, cycling, the action timelines and resetting the pose
+//   weapon_fire.cpp        firing, the empty click, the bolt and the crosshair's spread
+//   weapon_melee.cpp       punches, bashes, knife attacks, the knife's draw and inspect, the quick
+//                          melee
+//   weapon_knife_anims.cpp the knives' key-pose sequences
+//   weapon_grenade.cpp     cooking, releasing and throwing the frag, the quick cook
+//   weapon_reload.cpp      magazine and shell reloads, dropped magazines
+//   weapon_inspect.cpp     the inspects of guns, fists and the frag
+//   weapon_rig.cpp         building the rig, gun models, showing the held item, arms, sight dots,
+//                          skins, warm-up, the flash and the casings
+//   weapon_hands.cpp       the box hands, fists and forearms
+//   weapon_motion.cpp      animate: timers, timelines, blends, springs, bob, sway and the pose
+//
+// Clock: every action is a timeline of the engine's tweens bound to this node and marked manual,
+// so only animate advances it, by the same clamped time as the controller's timers: a knife's
+// sequence and its cooldown, a reload and its progress never drift apart, and everything stands
+// still while the owner stops calling animate. A timeline that another one's call starts first
+// moves in the next update. Three slots hold them: the action timeline (strikes, knife keys, cooking and the
+// throw, reloads, inspects), the switch timeline (switches and the quick switches, which a pose
+// reset leaves alone) and the bolt timeline of the last shot.
+//
+// Counts: the server's magazine, reserve and frag counts are taken as whole numbers, a negative
+// one as 0; between two syncs shots and reloads spend them and none ever goes below 0.
 //
 // Spaces (metres, radians): the viewmodel camera's axes are x right, y up, -z ahead. The Weapon
 // node is the whole viewmodel's pose in that space; the inner gun node (`_gun`) below it carries the
@@ -33,10 +53,12 @@
 #include "engine/core/signal.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/scene/tween.h"
 #include "game/core/weapon_catalogue.h"
 #include "game/player/match_link.h"
 
 #include <array>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <map>
@@ -46,13 +68,13 @@
 #include <vector>
 
 namespace engine {
+class RigidBody3D;
 class Texture;
 class Material;
 class Mesh;
 class MeshInstance3D;
 class OmniLight3D;
 class StandardMaterial3D;
-class Tween;
 } // namespace engine
 
 namespace orvel {
@@ -100,6 +122,26 @@ struct GunModelInfo {
 
 struct WeaponArmLooks; // the palette looks of the hands and forearms (weapon_hands.cpp)
 
+// One key pose of a knife sequence: the targets of the knife's four key members.
+struct KnifeKey {
+    double t = 0;      // seconds of the key's step; 0 for a snap key
+    glm::vec3 p{0.0f}; // _kpos: offset of the whole viewmodel, metres
+    glm::vec3 r{0.0f}; // _krot: extra rotation of the whole viewmodel, radians
+    glm::vec3 s{0.0f}; // _kspin: spin of the knife about its pivot, radians
+    glm::vec3 o{0.0f}; // _koff: shift of the knife in the hand, metres
+    bool snap = false; // set at once
+    bool acc = false;  // cubic easing in
+    bool fast = false; // quadratic easing out (without acc)
+    bool hit = false;  // the strike's hit moment follows this key
+};
+
+// The sequences of one knife, each an ordered list of keys.
+struct KnifeAnims {
+    std::string_view id;
+    std::array<std::vector<KnifeKey>, 2> lights; // light attacks A and B, taken in turn
+    std::vector<KnifeKey> heavy, draw, inspect;
+};
+
 // A casing in flight, in the viewmodel camera's space.
 struct EjectedShell {
     engine::WeakRef<engine::MeshInstance3D> node; // a child of the viewmodel camera
@@ -129,13 +171,28 @@ public:
     static constexpr float WRIST_R = 0.006f;   // wrist radius
     static constexpr float FINGER_R = 0.0085f; // finger radius; wrapping fingers are 0.82 of it
     static constexpr float SKIN_GAP = 0.0006f; // between a grip and the glove
-    static constexpr glm::vec3 LH_OFFSCREEN{-0.12f, -0.42f, 0.02f}; // the left hand out of view
+    static constexpr glm::vec3 LH_OFFSCREEN{-0.12f, -0.42f, 0.02f};   // the left hand out of view
+    static constexpr glm::vec3 RIGHT_FIST_REST{0.35f, 0.15f, -1.35f}; // the fists' rest rotations
+    static constexpr glm::vec3 LEFT_FIST_REST{0.35f, -0.15f, 1.35f};
+    static constexpr glm::vec3 FRAG_REST{-0.005f, 0.045f, -0.03f}; // the held frag in the right hand
     static constexpr float INDEX_PULL_ANGLE = -0.1f;
     static constexpr glm::vec3 INDEX_PULL_SHIFT{0.0f, -0.002f, 0.011f};
     static constexpr float INDEX_OFF_ANGLE = -0.45f;
     static constexpr glm::vec3 INDEX_OFF_SHIFT{0.006f, 0.014f, 0.004f};
     static constexpr double FLASH_TIME = 0.04;  // seconds a muzzle flash shows
     static constexpr double WARM_UP_TIME = 0.1; // seconds warm_up shows the whole rig
+
+    // --- Action constants ---
+    static constexpr double MAG_LIFETIME = 30.0;  // seconds a dropped magazine lies in the world
+    static constexpr int MAX_DROPPED_MAGS = 12;   // more frees the oldest at once
+    static constexpr double DRAW_RATE = 2.4;      // draw progress per second
+    static constexpr double FIRE_DRAW = 0.6;      // draw progress a gun must pass to fire
+    static constexpr double DRY_FIRE_TIME = 0.25; // seconds between two empty clicks
+    static constexpr double HEAVY_REACH = 0.35;   // metres a heavy attack adds to the melee ray
+
+    // The knives' sequences, and those of one knife (nullptr for anything else).
+    static const std::array<KnifeAnims, 3> KNIFE_ANIMS;
+    static const KnifeAnims* knife_anims(std::string_view id);
 
     // The right hand's grips by style ("rifle", "pistol") and the knives' grip.
     static const std::array<GripSpec, 2> GRIPS;
@@ -184,13 +241,17 @@ public:
     std::vector<std::string> slot_list() const;
     bool owns(const std::string& id) const;
     bool takes_automatically(const std::string& gun) const;
+    int _worst_tier() const; // lowest tier among the carried primaries, 99 without any
+    // The account's equipped sidearm with three magazines, and its starter primary if any.
+    void _set_starting_loadout();
 
     // --- Held-item queries ---
     bool is_gun() const;
     bool is_knife() const;
     bool is_melee() const;
-    bool is_scoped() const;         // the held row has "zoom"
-    std::string melee_kind() const; // melee_override, else the account's equipped melee item
+    bool is_scoped() const; // the held row has "zoom"
+    // The match's melee item when it names the fists or a knife, else the account's equipped one.
+    std::string melee_kind() const;
     double melee_reach() const;
     double zoom_factor() const; // field-of-view factor at full aim: "zoom", else the aim zoom setting
     double zoom_sens() const;   // 0.55 for scoped guns, 1 otherwise
@@ -215,7 +276,9 @@ public:
     double scope_amount() const;    // smoothstep(0.3, 0.95, ads) for scoped guns, else 0
     glm::vec3 scope_sway() const;   // extra camera rotation while scoped, radians
     double view_alpha() const;      // opacity of the weapon view (fades while a scope is raised)
-    double spread() const;          // current crosshair spread, radians
+    // The cone a shot fired now standing still would get: the held item's hip spread blended to
+    // its aim spread by the aim blend, radians (the base of the player's crosshair).
+    double spread() const;
 
     // --- Actions ---
     void select(const std::string& id);
@@ -258,9 +321,12 @@ public:
     // at rest, clears cooking and the pose offsets, restarts the draw and emits weapon_changed, then
     // ammo_changed. An id outside the catalogue is refused with a warning.
     void _apply_kind(const std::string& id);
-    void _draw_knife();
+    void _draw_knife();    // the held knife's draw sequence, busy until it ends
+    void _inspect_knife(); // the held knife's inspect sequence
+    // Stops the action timeline and puts the gun, knife, magazine, bolt, hands, fists and frag at
+    // rest; clears busy. Leaves the switch and bolt timelines, cooking, reloading and inspecting.
     void _reset_pose();
-    void _stop_inspect();
+    void _stop_inspect(); // ends a running inspect and resets the pose; nothing otherwise
     std::map<std::string, engine::Node3D*> _knife_models; // knife id to its model node
 
 protected:
@@ -289,8 +355,44 @@ private:
     void _show_all_sight_dots(bool show);
     void _show_flash();
     void _eject_shell(const std::string& gun);
-    void _work_bolt(double travel, double total);
     const GunModelInfo* _held_model() const;
+
+    // --- Timelines (weapon_select.cpp) ---
+    // A new timeline bound to this node that only animate advances, replacing (and stopping) the
+    // one in `slot`; null outside the tree, where no action runs.
+    engine::Tween* _timeline(engine::WeakRef<engine::Tween>& slot);
+    void _step_timelines(double delta);
+    engine::TweenTarget<glm::vec3> _vec_member(glm::vec3* member);
+    engine::TweenTarget<double> _double_member(double* member);
+    void _switch_out(engine::Tween* t, double seconds);
+    void _drop_stale_actions(); // stops every switch and action and forgets what they would do
+    void _play(std::string_view sound, float volume_db = 0.0f, float pitch_jitter = 0.05f) const;
+    double _fire_rate() const; // fire_rate, or 1 when it is not a positive number
+
+    // --- Fire (weapon_fire.cpp) ---
+    void _work_bolt(double travel, double total);
+
+    // --- Melee (weapon_melee.cpp) ---
+    void _punch();
+    void _bash();
+    void _knife_attack(bool heavy);
+    void _play_keys(const std::vector<KnifeKey>& keys, std::function<void()> done);
+    void _return_from_quick();
+
+    // --- Grenade (weapon_grenade.cpp) ---
+    void _throw(double cooked, std::string back_to);
+
+    // --- Reload (weapon_reload.cpp) ---
+    void _reload_magazine();
+    void _reload_shells();
+    void _finish_reload();
+    void _load_shell();
+    void _drop_mag(const engine::Node3D* magazine, glm::vec3 push);
+
+    // --- Inspect (weapon_inspect.cpp) ---
+    void _inspect_gun();
+    void _inspect_fists();
+    void _inspect_frag();
 
     // --- Hands (weapon_hands.cpp) ---
     void _build_arms();
@@ -339,7 +441,12 @@ private:
     std::shared_ptr<engine::StandardMaterial3D> _shell_mat;
     engine::TimerHandle _warm_timer;
     engine::TimerHandle _flash_timer;
-    engine::WeakRef<engine::Tween> _bolt_tween;
+
+    // Timelines: every one started and not yet over, and the three slots.
+    std::vector<engine::WeakRef<engine::Tween>> _timelines;
+    engine::WeakRef<engine::Tween> _anim_tween;   // the action timeline last started
+    engine::WeakRef<engine::Tween> _switch_tween; // the running switch or quick switch
+    engine::WeakRef<engine::Tween> _bolt_tween;   // the bolt timeline of the last shot
 
     // Pose members (moved by animate and the action timelines).
     glm::vec3 rh_pos{0.0f}, lh_pos{0.0f}; // hand positions in gun space
@@ -359,11 +466,21 @@ private:
     std::vector<EjectedShell> _shells;
 
     // Timers of the actions, advanced by animate.
-    double _cooldown = 0; // shot or strike recovery; lowered without a floor
-    std::string _queued;  // a switch asked for while busy
+    double _cooldown = 0;         // shot or strike recovery; lowered without a floor
+    double _last_delta = 0;       // the clamped time of the last update
+    uint64_t _animated_frame = 0; // the tree's display update of the last animate
+    std::string _queued;          // a switch asked for while busy
     bool _cooking = false;
     double _reload_elapsed = 0;
     double _reload_total = 1.0;
+
+    // Action state.
+    std::string _previous = "pistol"; // the item a throw returns to
+    std::string _quick_return;        // the item a running quick melee returns to
+    int _knife_combo = 0;             // light knife attacks so far; never reset
+    bool _punch_left = false;         // the last punch was the left fist's
+    std::string _reload_gun;          // the gun the running reload fills
+    std::vector<engine::WeakRef<engine::RigidBody3D>> _dropped_mags; // oldest first
 };
 
 } // namespace orvel

@@ -108,7 +108,7 @@ vec3 fist(Node3D* node, float side, const Looks& looks) {
     chain(node,
           {{-0.03f * side, -0.004f, 0}, {-0.026f * side, -0.02f, -0.03f}, {0.004f * side, -0.024f, -0.048f}},
           0.015f, looks);
-    node->set_rotation({0.35f, 0.15f * side, -1.35f * side});
+    node->set_rotation(side > 0 ? Weapon::RIGHT_FIST_REST : Weapon::LEFT_FIST_REST);
     return {0, -0.004f, 0.026f};
 }
 

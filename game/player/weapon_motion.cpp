@@ -1,4 +1,4 @@
-// Weapon: the per-update step. `animate` advances every timer of the controller, blends aim,
+// Weapon: the per-update step. `animate` advances every timer and timeline of the controller, blends aim,
 // sprint and slide, runs the recoil springs and composes the viewmodel's pose from the hip and aim
 // positions, bob, sway, breathing, strafe tilt, air drift, sprint and slide poses, draw and
 // holster, recoil and the knife's key poses; then it places the knife, the arms and the casings.
@@ -102,7 +102,10 @@ void Weapon::animate(double delta, vec2 look, vec3 local_velocity, bool on_floor
     if (!stats(kind)) return;
     const MotionSettings settings = motion_settings();
     const double d = std::clamp(delta, 0.0, MAX_DELTA);
+    _last_delta = d;
+    if (tree()) _animated_frame = tree()->process_frames();
     _advance_timers(d);
+    _step_timelines(d);
     _show_all_sight_dots(!settings.ch_show_ads);
     _blend(d, sprinting, sliding, settings.ads_speed);
     show();
@@ -128,7 +131,7 @@ void Weapon::_advance_timers(double d) {
         cook_time += d;
         if (cook_time >= MAX_COOK) release();
     }
-    _equip = std::min(_equip + 2.4 * d, 1.0);
+    _equip = std::min(_equip + DRAW_RATE * d, 1.0);
 }
 
 void Weapon::_blend(double d, bool sprinting, bool sliding, double ads_speed) {

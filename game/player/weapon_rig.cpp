@@ -3,7 +3,7 @@
 // muzzle flash and the casings.
 //
 // Sections: grips; building; gun models; showing the held item; hands and forearms each update;
-// sight dots; skins and warm-up; flash, casings and the bolt.
+// sight dots; skins and warm-up; flash and casings.
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/render/image.h"
@@ -139,6 +139,7 @@ void Weapon::on_enter_tree() {
 }
 
 void Weapon::_build_rig() {
+    _set_starting_loadout();
     _gun = add_new<Node3D>("Gun");
     for (std::string_view id : GUNS) _models.emplace(std::string(id), _load_gun(id));
     _build_knives();
@@ -201,7 +202,7 @@ void Weapon::_build_knives() {
 
 void Weapon::_build_held_items() {
     _held_frag = add_model(_right_hand, "grenade");
-    _held_frag->set_position({-0.005f, 0.045f, -0.03f});
+    _held_frag->set_position(FRAG_REST);
 
     _held_shell = _left_hand->add_new<Node3D>("Shell");
     auto piece = [&](vec3 size, vec3 at, uint32_t rgb, float metallic, float roughness) {
@@ -388,7 +389,7 @@ void Weapon::warm_up() {
                                        {.process_always = true});
 }
 
-// --- Flash, casings and the bolt ---
+// --- Flash and casings ---
 
 std::shared_ptr<engine::Texture> Weapon::flash_texture() {
     // Opaque pixels of the star, one string per row from the top, '#' opaque.
@@ -443,32 +444,6 @@ void Weapon::_eject_shell(const std::string& gun) {
                   float(engine::randf_range(-25, 25))};
     shell.life = 0.35;
     _shells.push_back(shell);
-}
-
-void Weapon::_work_bolt(double travel, double total) {
-    if (engine::Tween* old = _bolt_tween.get()) old->kill();
-    const std::string gun = kind;
-    const GunModelInfo* gm = _held_model();
-    if (!gm) return;
-    engine::Node3D* bolt = gm->bolt;
-    const vec3 rest = gm->bolt_rest;
-    engine::Tween* t = tree() ? create_tween() : nullptr;
-    if (!t) return;
-    _bolt_tween = t;
-    // A model without a bolt keeps the timing, so its casing still leaves when the bolt would open.
-    auto move_bolt = [&](vec3 to) {
-        if (bolt)
-            t->tween_property(engine::tween_position(bolt), to, total * 0.2);
-        else
-            t->tween_interval(total * 0.2);
-    };
-    t->tween_interval(total * 0.25);
-    move_bolt(rest + vec3(0, 0, float(travel)));
-    t->tween_callback([this, gun] {
-        if (Sfx* sfx = Sfx::current()) sfx->play("charge", -6.0f);
-        _eject_shell(gun);
-    });
-    move_bolt(rest);
 }
 
 } // namespace orvel

@@ -7,6 +7,7 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/label.h"
 #include "game/interface/scaled_view.h"
+#include "game/online/net.h"
 #include "game/sfx/sfx.h"
 #include "game/world/world.h"
 
@@ -22,11 +23,23 @@ void MainMenu::on_ready() {
     if (!game || !tree()) return;
     game->platform().show_mouse();
     tree()->set_pause(false);
+    _sign_in();
     tree()->create_timer(this, FADE_FALLBACK, [] {
         Game* g = Game::current();
         if (g && g->fade_opacity() > 0.99f) g->fade_in();
     });
     _build_backdrop();
+}
+
+// A saved name signs in at once while offline. Not after a connection that ended with a text (a
+// kick, a refused sign-in, a lost connection): that text is for the player to read, and only the
+// player starts the next attempt.
+void MainMenu::_sign_in() {
+    Game* game = Game::current();
+    Net* net = Net::current();
+    if (!game || !net || game->net_name.empty()) return;
+    if (net->status() != Net::Status::OFFLINE || !net->end_text().empty()) return;
+    net->connect_to(Net::server_address(), game->net_name);
 }
 
 void MainMenu::_build() {

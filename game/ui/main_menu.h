@@ -3,8 +3,9 @@
 // What stands now are its start-up duties: the mouse is visible and the tree unpaused, the logo
 // shows over the backdrop -- a world in backdrop mode on a map drawn at random, in a
 // reduced-resolution view of its own, its sound at BACKDROP_VOLUME_DB -- whose orbit lifts the
-// start-up cover; if nothing has lifted it after FADE_FALLBACK seconds the menu fades it in itself.
-// The pages (survival, inventory, shop, online, settings) join it later.
+// start-up cover, a saved player name signs in to the game server, and if nothing has lifted the
+// cover after FADE_FALLBACK seconds the menu fades it in itself. The pages (survival, inventory,
+// shop, online, settings) join it later.
 #pragma once
 
 #include "engine/ui/control.h"
@@ -38,6 +39,7 @@ public:
 
 private:
     void _build();
+    void _sign_in();
     void _build_backdrop();
 
     ScaledView* _backdrop_view = nullptr;

@@ -1,8 +1,8 @@
 // viewmodel: holds any item of the catalogue in a first-person view and writes PNGs.
 //
 //   viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N]
-//             [--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all]
-//             [--view-fov DEGREES]
+//             [--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all|actions]
+//             [--action NAME [--at SECONDS,SECONDS,...]] [--view-fov DEGREES]
 //
 // The stage is the player scene's: a main camera at eye height that draws every layer but the
 // viewmodel's, and a weapon view laid over it — a transparent sub-viewport sharing the world, shown
@@ -20,6 +20,12 @@
 // Unlike the player, the stage does not fade the weapon view by Weapon::view_alpha, so a scoped gun
 // can be seen at full aim (in a match its model fades out as the scope overlay comes in).
 // --view-fov DEGREES draws the weapon view at another angle, to compare.
+//
+// --action NAME runs one of the weapon's actions on its item (--item holds another) and takes a
+// picture at each of its moments (--at gives others, in seconds after the start), as
+// DIR/<profile>_<action>_<item>_<ms>.png and a contact sheet DIR/sheet_<profile>_<action>_<item>.png.
+// The actions: fire (a held trigger), bolt, pump, punch, knife_heavy, reload, reload_empty,
+// shells, inspect, knife_inspect, cook. --set actions shoots every one of them.
 //
 // Needs a display: run it under xvfb-run -a -s "-screen 0 2560x1440x24".
 #include "engine/core/log.h"
@@ -39,10 +45,14 @@
 #include "game/look/pixel_tex.h"
 #include "game/player/weapon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +150,21 @@ struct Stage {
         tree.root()->add_new<Owner>(main, view, weapon);
     }
 
+    // Carries the item (with the pistol, the fists and two frags beside it) with these rounds in it
+    // and loose, drawn and settled for a second.
+    void arm(const std::string& id, int mag, int loose) {
+        std::map<std::string, int> mags, reserve;
+        if (const orvel::WeaponStats* row = WeaponCatalogue::stats(id); row && row->is_gun()) {
+            mags[id] = mag;
+            reserve[std::string(row->ammo)] = loose;
+        }
+        const bool knife = WeaponCatalogue::is_knife_id(id);
+        weapon->setup_online({id}, WeaponCatalogue::is_sidearm(id) ? id : "pistol", knife ? id : "fists", 2,
+                             mags, reserve, id, false);
+        weapon->aiming = false;
+        for (int i = 0; i < 60; ++i) tree.step(FRAME);
+    }
+
     // Holds an item with a full magazine, settled for a second.
     void hold(const std::string& id, bool aim) {
         if (const orvel::WeaponStats* row = WeaponCatalogue::stats(id); row && row->is_gun())
@@ -197,10 +222,101 @@ void write_sheet(const std::vector<std::shared_ptr<Image>>& shots, int columns, 
     if (!sheet.save_png(path)) std::fprintf(stderr, "viewmodel: could not write %s\n", path.c_str());
 }
 
+// One action of the weapon as the tool stages it: the item and its rounds, how it starts, what the
+// player keeps doing every update (a held trigger), and the moments to photograph.
+struct Action {
+    const char* name;
+    const char* item;
+    int mag, reserve; // rounds in the gun and loose (guns only)
+    std::vector<double> times;
+    std::function<void(Weapon&)> start;
+    std::function<void(Weapon&, double)> each = {}; // with the seconds since the start
+};
+
+const std::vector<Action>& actions() {
+    static const std::vector<Action> list = {
+        {"fire",
+         "rifle",
+         30,
+         90,
+         {0.017, 0.05, 0.1, 0.2, 0.35, 0.6},
+         [](Weapon&) {},
+         [](Weapon& w, double t) {
+             if (t < 0.3 && w.can_fire()) w.fire(false);
+         }},
+        {"bolt", "sniper", 5, 20, {0.02, 0.3, 0.45, 0.6, 0.75, 0.9}, [](Weapon& w) { w.fire(false); }},
+        {"pump", "shotgun", 6, 24, {0.02, 0.2, 0.3, 0.38, 0.47, 0.56}, [](Weapon& w) { w.fire(false); }},
+        {"punch",
+         "fists",
+         0,
+         0,
+         {0.04, 0.08, 0.2, 0.46, 0.5, 0.62},
+         [](Weapon&) {},
+         [](Weapon& w, double t) {
+             if (t < 0.5) w.melee();
+         }},
+        {"knife_heavy",
+         "knife_combat",
+         0,
+         0,
+         {0.1, 0.22, 0.27, 0.32, 0.5, 0.7},
+         [](Weapon& w) { w.melee(true); }},
+        {"reload",
+         "rifle",
+         12,
+         90,
+         {0.2, 0.45, 0.6, 0.8, 1.0, 1.2, 1.4, 1.55, 1.7},
+         [](Weapon& w) { w.start_reload(); }},
+        {"reload_empty",
+         "pistol",
+         0,
+         36,
+         {0.1, 0.3, 0.6, 0.9, 1.1, 1.18, 1.3, 1.45},
+         [](Weapon& w) { w.start_reload(); }},
+        {"shells", "shotgun", 3, 24, {0.2, 0.35, 0.55, 0.7, 1.1, 2.1}, [](Weapon& w) { w.start_reload(); }},
+        {"inspect", "rifle", 30, 90, {0.5, 1.0, 1.6, 2.0, 2.3, 2.6}, [](Weapon& w) { w.inspect(); }},
+        {"knife_inspect",
+         "knife_karambit",
+         0,
+         0,
+         {0.3, 0.7, 1.0, 1.45, 1.95, 2.6},
+         [](Weapon& w) { w.inspect(); }},
+        {"cook", "grenade", 0, 0, {0.05, 0.22, 1.0, 2.0, 2.64, 2.8}, [](Weapon& w) { w.cook(); }},
+    };
+    return list;
+}
+
+const Action* find_action(std::string_view name) {
+    for (const Action& a : actions())
+        if (name == a.name) return &a;
+    return nullptr;
+}
+
+// Runs an action and photographs it at its moments; the pictures, in order.
+std::vector<std::shared_ptr<Image>> run_action(Stage& stage, Shooter& shooter, const Action& action,
+                                               const std::string& item, const std::vector<double>& times,
+                                               const std::string& tag) {
+    stage.arm(item, action.mag, action.reserve);
+    action.start(*stage.weapon);
+    std::vector<std::shared_ptr<Image>> shots;
+    double t = 0;
+    for (double at : times) {
+        while (t + 1e-9 < at) {
+            stage.tree.step(FRAME);
+            t += FRAME;
+            if (action.each) action.each(*stage.weapon, t);
+        }
+        char ms[16];
+        std::snprintf(ms, sizeof ms, "%04d", int(std::lround(at * 1000)));
+        shots.push_back(shooter.shoot(tag + "_" + action.name + "_" + item + "_" + ms));
+    }
+    return shots;
+}
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N] "
-                 "[--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all] [--view-fov DEGREES]\n");
+    std::fprintf(stderr, "usage: viewmodel [--out DIR] [--profile desktop|mobile] [--width N --height N] "
+                         "[--item ID] [--aim 0|1] [--fire 0|1] [--wall METRES] [--set all|actions] "
+                         "[--action NAME [--at SECONDS,...]] [--view-fov DEGREES]\n");
     return 2;
 }
 
@@ -213,7 +329,7 @@ int main(int argc, char** argv) {
 #else
     GlProfile profile = GlProfile::Desktop;
 #endif
-    std::string out = ".", item = "rifle", set;
+    std::string out = ".", item, set, action_name, at_list;
     bool aim = false, fire = false;
     float wall = 0;
     float view_fov = float(Weapon::VIEW_CAMERA_FOV);
@@ -239,12 +355,27 @@ int main(int argc, char** argv) {
             wall = float(std::atof(v));
         else if (a == "--view-fov")
             view_fov = float(std::atof(v));
-        else if (a == "--set" && !std::strcmp(v, "all"))
+        else if (a == "--set" && (!std::strcmp(v, "all") || !std::strcmp(v, "actions")))
             set = v;
+        else if (a == "--action" && find_action(v))
+            action_name = v;
+        else if (a == "--at")
+            at_list = v;
         else
             return usage();
     }
     if (width < 64 || height < 64 || width > 8192 || height > 8192) return usage();
+    const Action* action = action_name.empty() ? nullptr : find_action(action_name);
+    if (item.empty()) item = action ? action->item : "rifle";
+    std::vector<double> times;
+    for (size_t at = 0; at < at_list.size();) {
+        const size_t comma = std::min(at_list.find(',', at), at_list.size());
+        const double t = std::atof(at_list.substr(at, comma - at).c_str());
+        if (!(t >= 0 && t < 60)) return usage();
+        times.push_back(t);
+        at = comma + 1;
+    }
+    if (!times.empty()) std::sort(times.begin(), times.end());
     if (!WeaponCatalogue::has_stats(item)) {
         std::fprintf(stderr, "viewmodel: no item '%s' in the catalogue\n", item.c_str());
         return 2;
@@ -275,6 +406,22 @@ int main(int argc, char** argv) {
     Shooter shooter{*renderer, stage, out};
     const std::string tag = profile == GlProfile::Mobile ? "mobile" : "desktop";
 
+    if (action) {
+        const auto shots =
+            run_action(stage, shooter, *action, item, times.empty() ? action->times : times, tag);
+        write_sheet(shots, 3, 2, out + "/sheet_" + tag + "_" + action->name + "_" + item + ".png");
+        return shots.empty() || !shots.back() ? 1 : 0;
+    }
+    if (set == "actions") {
+        size_t n = 0;
+        for (const Action& a : actions()) {
+            const auto shots = run_action(stage, shooter, a, a.item, a.times, tag);
+            write_sheet(shots, 3, 2, out + "/sheet_" + tag + "_" + a.name + "_" + a.item + ".png");
+            n += shots.size();
+        }
+        std::printf("viewmodel: %zu pictures of %zu actions in %s\n", n, actions().size(), out.c_str());
+        return 0;
+    }
     if (set.empty()) {
         stage.put_wall(wall);
         stage.hold(item, aim);

@@ -131,3 +131,32 @@ TEST_F(TweenTest, FinishedSignalAndEmptyTween) {
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(tree.tween_count(), 0u);
 }
+
+TEST_F(TweenTest, AManualTweenMovesOnlyWhenItsOwnerStepsIt) {
+    Tween* t = node->create_tween();
+    t->set_manual(true);
+    t->tween_property(tween_position(node), glm::vec3(1, 0, 0), 1.0);
+    t->tween_callback([] {});
+    WeakRef<Tween> weak(t);
+    tree.step(0.5); // the tree leaves it alone
+    EXPECT_FLOAT_EQ(node->position().x, 0.0f);
+    tree.set_pause(true); // and so does the pause: the owner keeps the clock
+    EXPECT_TRUE(t->step(0.25));
+    EXPECT_NEAR(node->position().x, 0.25f, 1e-5f);
+    tree.set_pause(false);
+    EXPECT_FALSE(t->step(1.0)); // over: the call ran, and the tree drops it at its next pass
+    EXPECT_FLOAT_EQ(node->position().x, 1.0f);
+    tree.step(0.0);
+    EXPECT_FALSE(weak);
+
+    // One whose node is gone is over too.
+    auto* other = tree.root()->add_new<Node3D>("Other");
+    Tween* u = other->create_tween();
+    u->set_manual(true);
+    u->tween_interval(1.0);
+    WeakRef<Tween> gone(u);
+    other->free();
+    EXPECT_FALSE(u->step(0.1));
+    tree.step(0.0);
+    EXPECT_FALSE(gone);
+}

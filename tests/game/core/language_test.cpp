@@ -260,6 +260,11 @@ TEST(ShippedCatalogues, EveryLanguageReadsCleanlyAndFillsItsTemplates) {
             engine::format_printf(t.tr(tmpl), {"x"}, &ok);
             EXPECT_TRUE(ok) << t.tr(tmpl);
         }
+        const char* udp = "Can't reach the game server over UDP (port %d). Check your firewall or network.";
+        bool udp_ok = false;
+        const std::string udp_text = engine::format_printf(t.tr(udp), {7777}, &udp_ok);
+        EXPECT_TRUE(udp_ok && udp_text.find("7777") != std::string::npos) << t.tr(udp);
+        EXPECT_NE(t.tr("Lost connection to the server."), "Lost connection to the server.");
     }
 }
 

@@ -67,12 +67,23 @@ struct WeaponTestAccess {
     double& time() const { return w._time; }
     glm::vec3& spring_pos() const { return w._spring_pos; }
     glm::vec3& spring_rot() const { return w._spring_rot; }
+    glm::vec3& spring_pos_v() const { return w._spring_pos_v; }
+    glm::vec3& spring_rot_v() const { return w._spring_rot_v; }
     glm::vec3& kpos() const { return w._kpos; }
     glm::vec3& krot() const { return w._krot; }
     glm::vec3& kspin() const { return w._kspin; }
     glm::vec3& koff() const { return w._koff; }
     glm::vec3& rh_pos() const { return w.rh_pos; }
     glm::vec3& lh_pos() const { return w.lh_pos; }
+    double& sprint() const { return w._sprint; }
+    const std::string& queued() const { return w._queued; }
+    const std::string& previous() const { return w._previous; }
+    int knife_combo() const { return w._knife_combo; }
+    double reload_total() const { return w._reload_total; }
+    const std::map<std::string, int>& mags() const { return w._mags; }
+    const std::map<std::string, int>& reserves() const { return w._reserve; }
+    std::vector<engine::WeakRef<engine::RigidBody3D>>& dropped_mags() const { return w._dropped_mags; }
+    size_t running_timelines() const { return w._timelines.size(); }
 };
 
 } // namespace orvel
