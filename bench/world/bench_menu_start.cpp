@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     std::printf("start to the orbiting backdrop (%s), %d cold runs, medians in ms:\n",
-                stand_in ? "the stand-in level" : "the game's own map draw", runs);
+                stand_in ? "the stand-in level" : "a map of the table drawn at random", runs);
     std::printf("  window open        %8.1f\n  singletons made    %8.1f\n  backdrop map made  %8.1f\n"
                 "  menu and backdrop  %8.1f\n"
                 "  first frame drawn  %8.1f  (%.0f shader programs built in it)\n",
