@@ -110,6 +110,10 @@ std::optional<RayHit> PhysicsSpace::intersect_ray(const RayQuery& q) {
     QueryFilter filter{.mask = q.mask, .exclude = &q.exclude};
     RayCallback cb(from, to, filter);
     if (!q.hit_back_faces) cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    // Bullet's default ray test of convex shapes (the subsimplex cast) misses a box whose face lies
+    // within a few centimetres of the ray's start and puts hits up to a millimetre off the face;
+    // the GJK cast meets the face where it is.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     _impl->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     const BodyImpl* b = BodyImpl::from(cb.m_collisionObject);

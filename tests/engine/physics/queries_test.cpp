@@ -72,6 +72,22 @@ TEST(PhysicsQueries, ARayStartingInsideAConvexShapeDoesNotHitIt) {
     EXPECT_EQ(hit->collider, far);
 }
 
+// A ray that starts a hair off a face still meets it, exactly at the face: a grenade put 6 cm off
+// the floor in a corner lies 2 mm from the wall beside it.
+TEST(PhysicsQueries, ARayStartingCloseToABoxMeetsItsFace) {
+    PhysicsWorld w;
+    w.box({1.0f, 4.0f, 4.0f}, {10.0f, 0.0f, 0.0f}, {}, 1); // face at x = 9.5
+    for (float gap : {0.002f, 0.01f, 0.03f, 0.2f}) {
+        SCOPED_TRACE(gap);
+        const glm::vec3 from(9.5f - gap, 0.3f, 0.1f);
+        auto hit = w.space().intersect_ray({.from = from, .to = from + glm::vec3(0.5f, 0.1f, 0.0f)});
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->position.x, 9.5f, 1e-5f);
+        EXPECT_NEAR(hit->position.y, 0.3f + gap * 0.2f, 1e-5f);
+        EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
+    }
+}
+
 TEST(PhysicsQueries, MeshBackFacesAreHitOnlyWhenAsked) {
     PhysicsWorld w;
     auto* body = w.scene->add_new<StaticBody3D>();
