@@ -2,6 +2,7 @@
 #include "physics_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -84,8 +85,19 @@ TEST(PhysicsQueries, ARayStartingCloseToABoxMeetsItsFace) {
         ASSERT_TRUE(hit);
         EXPECT_NEAR(hit->position.x, 9.5f, 1e-5f);
         EXPECT_NEAR(hit->position.y, 0.3f + gap * 0.2f, 1e-5f);
-        EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
+        EXPECT_EQ(hit->normal, glm::vec3(-1.0f, 0.0f, 0.0f));
     }
+    // A turned box is met on its face too, along the face's own normal; a ray starting inside it
+    // (through the far face) does not hit it.
+    w.box({2.0f, 2.0f, 2.0f}, {0.0f, 0.0f, -5.0f}, {0.0f, 30.0f, 0.0f});
+    const glm::vec3 n(std::sin(engine::deg_to_rad(30.0f)), 0.0f, std::cos(engine::deg_to_rad(30.0f)));
+    const glm::vec3 face = glm::vec3(0.0f, 0.0f, -5.0f) + n;
+    auto hit = w.space().intersect_ray({.from = face + n * 0.004f, .to = face - n * 0.5f});
+    ASSERT_TRUE(hit);
+    EXPECT_LT(glm::length(hit->position - face), 1e-5f);
+    EXPECT_LT(glm::length(hit->normal - n), 1e-6f);
+    EXPECT_NEAR(hit->distance, 0.004f, 1e-5f);
+    EXPECT_FALSE(w.space().intersect_ray({.from = face - n * 0.1f, .to = face - n * 3.0f}));
 }
 
 TEST(PhysicsQueries, MeshBackFacesAreHitOnlyWhenAsked) {
