@@ -61,14 +61,12 @@ struct Range {
     Node3D* level = nullptr;
 };
 
-// Positions to a tenth of a millimetre; velocities to 2 mm/s, as the physics engine's ray gives
-// a surface's normal to about 1e-3.
-void expect_near(glm::vec3 got, glm::vec3 want, const char* what, float tolerance) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " axis " << i;
+void expect_near(glm::vec3 got, glm::vec3 want, const char* what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << what << " axis " << i;
 }
 void expect_step(const Grenade::Step& s, glm::vec3 pos, glm::vec3 vel, bool bounced) {
-    expect_near(s.position, pos, "position", 1e-4f);
-    expect_near(s.velocity, vel, "velocity", 2e-3f);
+    expect_near(s.position, pos, "position");
+    expect_near(s.velocity, vel, "velocity");
     EXPECT_EQ(s.bounced, bounced);
 }
 

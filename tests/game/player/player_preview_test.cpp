@@ -104,24 +104,22 @@ TEST(PlayerPreview, ShowsTheRestOfTheFuseWhileAGrenadeCanBeThrown) {
         EXPECT_EQ(h.preview().is_shown(), c.shown);
         if (!c.shown) continue;
         EXPECT_EQ(h.preview().path().size(), c.steps);
-        // Every dot lies on the path at a multiple of the stride, 1.4 m or more from the eye,
-        // scaled by its distance; only the placed ones are drawn.
+        // A dot after every stride-th step, up to 60, leaving out those within 1.4 m of the eye,
+        // each scaled by its distance; only the placed ones are drawn.
         const glm::vec3 eye = h.player->camera->global_position();
         const size_t stride = std::max<size_t>(1, c.steps / 60);
-        size_t next = 0;
         const auto& path = h.preview().path();
-        for (int d = 0; d < h.preview().dot_count(); ++d) {
-            const engine::MeshInstance3D* dot = h.preview().dots()[size_t(d)];
+        int placed = 0;
+        for (size_t i = 0; i < path.size() && placed < 60; i += stride) {
+            const float dist = glm::distance(path[i], eye);
+            if (dist < ThrowPreview::NEAR_EYE) continue;
+            ASSERT_LT(placed, h.preview().dot_count()) << "step " << i;
+            const engine::MeshInstance3D* dot = h.preview().dots()[size_t(placed++)];
             EXPECT_TRUE(dot->is_visible_in_tree());
-            const glm::vec3 at = dot->global_position();
-            while (next < path.size() && path[next] != at) ++next;
-            ASSERT_LT(next, path.size()) << "dot " << d << " is not on the path";
-            EXPECT_EQ(next % stride, 0u);
-            const float dist = glm::distance(at, eye);
-            EXPECT_GE(dist, ThrowPreview::NEAR_EYE);
+            EXPECT_EQ(dot->global_position(), path[i]) << "step " << i;
             EXPECT_NEAR(dot->scale().x, 1.0f + 0.05f * dist, 1e-4f);
-            ++next;
         }
+        EXPECT_EQ(placed, h.preview().dot_count());
         EXPECT_LE(h.preview().dot_count(), 60);
         for (size_t d = size_t(h.preview().dot_count()); d < 60; ++d)
             EXPECT_FALSE(h.preview().dots()[d]->is_visible());
@@ -187,10 +185,10 @@ TEST(PlayerPreview, TheRingLiesOnTheSurfaceBelowTheEnd) {
     EXPECT_NEAR(t.origin.y, 0.04f, 1e-4f);
     EXPECT_NEAR(t.origin.x, end.x, 1e-4f);
     EXPECT_NEAR(t.origin.z, end.z, 1e-4f);
-    EXPECT_LT(glm::length(t.basis[1] - glm::vec3(0, 1, 0)), 2e-3f);
+    EXPECT_LT(glm::length(t.basis[1] - glm::vec3(0, 1, 0)), 1e-5f);
     // Level with the world's x on a floor: x = x-axis cross normal, z = x cross normal.
-    EXPECT_LT(glm::length(t.basis[0] - glm::vec3(0, 0, 1)), 2e-3f);
-    EXPECT_LT(glm::length(t.basis[2] - glm::vec3(-1, 0, 0)), 2e-3f);
+    EXPECT_LT(glm::length(t.basis[0] - glm::vec3(0, 0, 1)), 1e-5f);
+    EXPECT_LT(glm::length(t.basis[2] - glm::vec3(-1, 0, 0)), 1e-5f);
 
     // Over nothing (thrown out past the floor's north edge) it faces straight up at the end.
     h.player->set_global_position({0.0f, 0.0f, -44.6f});
