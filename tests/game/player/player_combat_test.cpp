@@ -2,7 +2,11 @@
 // where the pellets' rays go, what they show on walls and soldier puppets, the fire handling that
 // needs no weapon action, the touch aim assist, and the vitals the server drives (its hurts,
 // deaths and confirmations) with the death view.
+#include "engine/audio/audio_player.h"
+#include "engine/audio/audio_server.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/io/user_data.h"
 #include "engine/os/os.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/camera_3d.h"
@@ -13,10 +17,13 @@
 #include "game/player/shot_spread.h"
 #include "game/player/weapon.h"
 #include "game/scenes.h"
+#include "game/sfx/sfx.h"
 #include "player_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -500,6 +507,65 @@ TEST(PlayerVitals, TheDeathViewFallsAndASpawnUndoesIt) {
     EXPECT_NEAR(r.player->head->position().y, rest_pos.y, 0.05f) << "the fall stopped with the spawn";
     EXPECT_NEAR(r.player->head->rotation().z, rest_rot.z, 1e-6f);
     EXPECT_TRUE(r.player->weapon->is_visible());
+}
+
+// ---- sounds -----------------------------------------------------------------------------------
+
+// The sounds the player's verdicts and strikes play, as names and volumes, through a real Sfx;
+// a strike at the air plays nothing.
+TEST(PlayerSounds, VerdictsAndStrikesSoundAsTheyShould) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvel_player_XXXXXX").string();
+    const std::string dir = mkdtemp(tmpl.data());
+    engine::set_user_data_dir(dir);
+    engine::set_log_sink([](engine::LogLevel, std::string_view) {});
+    {
+        engine::AudioServer server{{.device = engine::AudioDeviceKind::Offline}};
+        Range r(StandInWorld::OPEN, 0.0f, "fists");
+        auto* sfx = r.tree.root()->add_new<orvel::Sfx>();
+        ASSERT_TRUE(sfx->clips_ready());
+        using orvel::Sound;
+        // What the pooled players started since the last call: (sound, dB) in order.
+        int seen = sfx->next_player();
+        auto played = [&] {
+            std::vector<std::pair<Sound, float>> out;
+            for (; seen != sfx->next_player(); seen = (seen + 1) % orvel::Sfx::POOL_SIZE) {
+                const engine::AudioPlayer* p = sfx->pooled_player(seen);
+                for (int k = 0; k < orvel::SOUND_COUNT; ++k)
+                    for (const auto& clip : sfx->clips(Sound(k)))
+                        if (p->clip() == clip) out.push_back({Sound(k), p->volume_db()});
+            }
+            return out;
+        };
+        using Played = std::vector<std::pair<Sound, float>>;
+
+        r.player->net_confirm(false, false);
+        EXPECT_EQ(played(), (Played{{Sound::Hit, -3.0f}}));
+        r.player->net_confirm(true, false);
+        EXPECT_EQ(played(), (Played{{Sound::Kill, -3.0f}}));
+        r.player->net_confirm(true, true);
+        EXPECT_EQ(played(), (Played{{Sound::Headshot, -4.0f}, {Sound::Kill, -3.0f}}));
+        r.player->net_hurt(50.0, r.player->global_position() + glm::vec3(0, 0, -3));
+        EXPECT_EQ(played(), (Played{{Sound::Hurt, -4.0f}}));
+
+        r.player->weapon->melee_impact.emit(30.0); // nothing within reach
+        EXPECT_EQ(played(), Played{});
+        r.soldier(StandInWorld::OPEN + glm::vec3(0, 0, -1.2f), 1);
+        r.look_at_height(1.2f, 1.0f);
+        r.player->weapon->melee_impact.emit(30.0);
+        EXPECT_EQ(played(), (Played{{Sound::Punch, -2.0f}}));
+        r.player->weapon->_apply_kind("knife_combat");
+        r.player->weapon->melee_impact.emit(30.0);
+        EXPECT_EQ(played(), (Played{{Sound::KnifeHit, -2.0f}}));
+        r.player->set_rotation({0.0f, std::numbers::pi_v<float>, 0.0f}); // away from it, down at the floor
+        r.player->head->set_rotation({-1.2f, 0.0f, 0.0f});
+        r.tree.step(0.0);
+        r.player->weapon->melee_impact.emit(30.0);
+        EXPECT_EQ(played(), (Played{{Sound::Thud, -4.0f}}));
+    }
+    engine::set_log_sink({});
+    engine::set_user_data_dir("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace
