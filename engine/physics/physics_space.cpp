@@ -8,6 +8,7 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -18,11 +19,66 @@ enum EventKind : uint8_t { AREA_ENTERED, AREA_EXITED, BODY_CONTACT };
 // A manifold point this close counts as touching (Bullet keeps points a little apart too).
 constexpr float CONTACT_DISTANCE = 0.001f;
 
+// The ray's entry into a box, in the box's own space (centred on its origin): the fraction of the
+// segment from `a` to `b` and the face's normal. No hit for a ray that starts inside the box.
+bool ray_box(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& fraction,
+             btVector3& normal) {
+    const btVector3 d = b - a;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0) return false; // the start lies inside
+    fraction = enter;
+    normal = btVector3(0, 0, 0);
+    normal[axis] = side;
+    return true;
+}
+
+// Bullet's default ray test of convex shapes (its subsimplex cast) misses a shape whose surface lies
+// within a few centimetres of the ray's start and puts hits up to a millimetre off it. A body that is
+// one box (most level geometry) is met exactly by the slab test above instead; every other shape goes
+// through Bullet's GJK cast, which finds the surface where it is (normals to about 1e-3).
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
         : ClosestRayResultCallback(from, to), filter(f) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!filter.accepts(object)) return false;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+        const btTransform& t = object->getWorldTransform();
+        const btTransform inv = t.inverse();
+        btScalar fraction = 0;
+        btVector3 normal;
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        if (ray_box(inv * m_rayFromWorld, inv * m_rayToWorld, half, fraction, normal) &&
+            fraction < m_closestHitFraction) {
+            auto* self = const_cast<RayCallback*>(this);
+            self->m_closestHitFraction = fraction;
+            self->m_collisionObject = object;
+            self->m_hitNormalWorld = t.getBasis() * normal;
+            self->m_hitPointWorld = m_rayFromWorld.lerp(m_rayToWorld, fraction);
+        }
+        return false;
     }
     const QueryFilter& filter;
 };
@@ -110,6 +166,7 @@ std::optional<RayHit> PhysicsSpace::intersect_ray(const RayQuery& q) {
     QueryFilter filter{.mask = q.mask, .exclude = &q.exclude};
     RayCallback cb(from, to, filter);
     if (!q.hit_back_faces) cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     _impl->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return std::nullopt;
     const BodyImpl* b = BodyImpl::from(cb.m_collisionObject);

@@ -11,6 +11,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/viewport_container.h"
 #include "game/core/game.h"
+#include "game/player/throw_preview.h"
 #include "game/player/weapon.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ Player::Player() : engine::CharacterBody3D("Player") {
     view_camera->near = float(Weapon::VIEW_CAMERA_NEAR);
     view_camera->cull_mask = uint32_t(Weapon::VIEW_LAYER);
     weapon = view_camera->add(std::make_unique<Weapon>());
+    preview = add(std::make_unique<ThrowPreview>());
 }
 
 Player::~Player() = default;
@@ -89,7 +91,6 @@ void Player::on_enter_tree() {
     }
     call_deferred([this] { health_changed.emit(health, max_health); });
     _connect_weapon();
-    _build_throw_preview();
     if (g && g->mobile_renderer() && !backdrop) _build_world_view();
 
     if (!_observing_gyro) {
@@ -110,12 +111,13 @@ void Player::on_exit_tree() {
     if (engine::Viewport* vp = viewport(); vp && _world_view) vp->render_enabled = true;
 }
 
-// The weapon's strike and throw signals reach the player's swing and throw handlers, which are
-// not built yet; until then a swing or a throw makes no ray and sends nothing.
-void Player::_connect_weapon() {}
-
-// The grenade's trajectory preview is not built yet: a grenade in hand shows no arc.
-void Player::_build_throw_preview() {}
+// A strike's hit moment and a cooked grenade leaving the hand come from the weapon's timelines.
+void Player::_connect_weapon() {
+    if (_weapon_connected) return;
+    _weapon_connected = true;
+    weapon->melee_impact.connect(this, [this](double damage) { _do_melee(damage); });
+    weapon->grenade_released.connect(this, [this](double cooked) { _throw_grenade(cooked); });
+}
 
 void Player::_capture_mouse() {
     if (Input* in = Input::current()) in->set_mouse_mode(engine::MouseMode::Captured);
@@ -212,6 +214,7 @@ void Player::add_shake(double amount) {
 }
 
 void Player::respawn(const engine::Transform3D& at) {
+    _stop_death_view();
     dead = false;
     set_global_transform(at);
     set_velocity(glm::vec3(0.0f));
@@ -234,8 +237,5 @@ void Player::heal_full() {
     health = max_health;
     health_changed.emit(health, max_health);
 }
-
-// The throw preview fills this when it is built.
-void Player::warm_up_preview(const glm::vec3&) {}
 
 } // namespace orvel

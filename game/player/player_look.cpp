@@ -120,9 +120,6 @@ void Player::_update_alt_free() {
     }
 }
 
-// The grenade's trajectory preview is not built yet; nothing shows while a grenade is in hand.
-void Player::_update_grenade_preview() {}
-
 // ---- the display update -----------------------------------------------------------------------
 
 void Player::on_process(double delta) {
@@ -133,9 +130,9 @@ void Player::on_process(double delta) {
     _recoil *= float(1.0 - std::min(9.0 * delta, 1.0));
     _roll = blend(_roll, sliding && g->camera_tilt ? SLIDE_ROLL : 0.0, 8.0 * delta);
     _update_lean(delta);
-    _update_grenade_preview();
     _update_camera(*g, delta);
     _follow_camera();
+    _update_grenade_preview(); // from the view as this image shows it
 
     const double alpha = weapon->view_alpha();
     engine::Color tint = view_container->modulate();

@@ -267,16 +267,4 @@ void Player::_footsteps(float hspeed, float delta) {
     play(Sound::Step, _crouching ? -10.0f : -6.0f, 0.15f);
 }
 
-// The fire lock runs down here. Shots, strikes and grenade cooking are not built yet, so firing
-// does nothing beyond its command bit.
-void Player::_handle_fire(float delta, bool /*firing*/, float /*hspeed*/) {
-    _fire_lock -= delta;
-}
-
-// The touch aim assist's target search and pull are not built yet: _assist_target stays empty.
-void Player::_update_assist(float /*delta*/, bool /*engaged*/) {}
-
-// The touch controls' automatic reload of an empty gun is not built yet.
-void Player::_touch_auto_reload() {}
-
 } // namespace orvel

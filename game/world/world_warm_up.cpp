@@ -1,7 +1,7 @@
 // World: the warm-up. Under the HUD's cover, everything that can appear in play shows once in front
-// of the view -- an explosion, sparks in both colours, a tracer, a stain, two soldiers (opaque and
-// see-through), every weapon model and the throw preview -- and the renderer builds their shader
-// programs, so none of them stalls the first time it shows up in a match.
+// of the view -- an explosion, sparks in both colours, a tracer, a stain, a grenade, an ammunition
+// box, two soldiers (opaque and see-through), every weapon model and the throw preview -- and the
+// renderer builds their shader programs, so none of them stalls the first time it shows up in a match.
 //
 // The routine waits on the scene tree's frame waits, owned by the world: a world freed while it
 // waits (the connection closed, a quick scene change) takes them with it, and nothing of the
@@ -15,7 +15,9 @@
 #include "game/core/game.h"
 #include "game/interface/scaled_view.h"
 #include "game/look/effects.h"
+#include "game/player/ammo_pickup.h"
 #include "game/player/enemy.h"
+#include "game/player/grenade.h"
 #include "game/player/player.h"
 #include "game/player/weapon.h"
 #include "game/world/world.h"
@@ -75,6 +77,11 @@ void World::_warm_up_show() {
     Effects::sparks(holder, at, {0.0f, 1.0f, 0.0f}, HIT_SPARKS);
     Effects::tracer(holder, at + right, at - right);
     Effects::stain(holder, at, STAIN_SIZE, STAIN);
+    auto grenade = std::make_unique<Grenade>();
+    grenade->level = holder;
+    grenade->set_physics_process(false); // it neither flies nor counts down its fuse
+    holder->add(std::move(grenade))->set_position(at);
+    holder->add(std::make_unique<AmmoPickup>())->set_position(at + right);
     add_soldier(holder, at - right * SOLDIER_SIDE);
     if (Enemy* ghost = add_soldier(holder, at + right * SOLDIER_SIDE)) {
         for (const auto& m : ghost->_materials) {

@@ -16,10 +16,13 @@
 // move of n pixels turns as a touch drag of n pixels would). Each shot prints the player's state.
 // Needs a display (xvfb-run -a on a machine without one).
 #include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/shape.h"
+#include "engine/render/camera_3d.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -29,8 +32,11 @@
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
 #include "game/look/pixel_tex.h"
+#include "game/player/ammo_pickup.h"
+#include "game/player/grenade.h"
 #include "game/player/player.h"
 #include "game/player/weapon.h"
+#include "game/player/weapon_pickup.h"
 #include "game/scenes.h"
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/map_registry.h"
@@ -118,6 +124,47 @@ void print_state(const std::string& name, const orvel::Player& p, const walk::Re
                 name.c_str(), at.x, at.y, at.z, v.x, v.y, v.z, p.is_on_floor(), p._crouching, p.sliding,
                 capsule ? capsule->height() : 0.0f, p._lean_offset,
                 link.commands.empty() ? 0 : int(link.commands.back().buttons));
+}
+
+// A point on the player's floor `at.x` metres ahead of the view (level) and `at.y` to its right.
+glm::vec3 on_floor_ahead(const orvel::Player& p, glm::vec2 at) {
+    const engine::Transform3D view = p.camera->global_transform();
+    glm::vec3 ahead = -view.basis[2], right = view.basis[0];
+    ahead.y = right.y = 0.0f;
+    glm::vec3 point =
+        p.global_position() + engine::safe_normalize(ahead) * at.x + engine::safe_normalize(right) * at.y;
+    point.y = p.global_position().y;
+    return point;
+}
+
+// A drop as the match client shows it: a frag, an ammunition box or a gun, look only.
+void lay_drop(engine::Node* world, const std::string& label, glm::vec3 at) {
+    engine::Node3D* made = nullptr;
+    if (label == "grenade" || label.starts_with("ammo:")) {
+        auto box = std::make_unique<orvel::AmmoPickup>();
+        box->display_only = true;
+        if (label == "grenade")
+            box->item = "grenade";
+        else
+            box->ammo_type = label.substr(5);
+        made = world->add(std::move(box));
+    } else {
+        auto gun = std::make_unique<orvel::WeaponPickup>();
+        gun->display_only = true;
+        gun->gun = label;
+        made = world->add(std::move(gun));
+    }
+    made->set_global_position(at);
+}
+
+// A grenade of the match lying at `at` and the server's blast there.
+void blast(engine::Node* world, glm::vec3 at) {
+    auto g = std::make_unique<orvel::Grenade>();
+    g->visual_only = true;
+    g->level = world;
+    orvel::Grenade* grenade = world->add(std::move(g));
+    grenade->set_global_position(at + glm::vec3(0.0f, orvel::Grenade::BODY_RADIUS, 0.0f));
+    grenade->explode_at(at);
 }
 
 } // namespace
@@ -211,6 +258,7 @@ int main(int argc, char** argv) {
     }
     tree.step(0.0);
     renderer->warm_up(*tree.root());
+    engine::seed_global(3); // the same tracers and sparks on every run
 
     for (const walk::WalkStep& s : steps) {
         switch (s.kind) {
@@ -241,6 +289,28 @@ int main(int argc, char** argv) {
             break;
         case walk::WalkStep::Kind::Wait:
             for (int i = 0; i < s.count; ++i) tree.step(1.0 / tree.physics_ticks_per_second());
+            break;
+        case walk::WalkStep::Kind::Item:
+            player->weapon->_apply_kind(s.name);
+            break;
+        case walk::WalkStep::Kind::Burst: {
+            // The shots as the fire input makes them, one per interval of the gun; the last one
+            // is shot in the step before the next command.
+            const orvel::WeaponStats* row = orvel::Weapon::stats(player->weapon->kind);
+            const double interval = row ? row->interval.value_or(0.1) : 0.1;
+            const int apart = std::max(1, int(std::lround(interval * tree.physics_ticks_per_second())));
+            for (int i = 0; i < s.count; ++i) {
+                if (i > 0)
+                    for (int k = 0; k < apart; ++k) tree.step(1.0 / tree.physics_ticks_per_second());
+                player->_shoot(player->weapon->fire(false));
+            }
+            break;
+        }
+        case walk::WalkStep::Kind::Explode:
+            blast(world, on_floor_ahead(*player, s.at));
+            break;
+        case walk::WalkStep::Kind::Pickup:
+            lay_drop(world, s.name, on_floor_ahead(*player, s.at));
             break;
         case walk::WalkStep::Kind::Shot: {
             tree.step(0.0); // the last look and key events reach the view

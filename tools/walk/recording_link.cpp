@@ -28,19 +28,19 @@ void RecordingLink::record_tick(double delta, glm::vec2 axis, int buttons) {
 }
 
 orvel::ShotTicket RecordingLink::next_shot() {
-    return {.seq = ++tickets, .seed = 0};
+    return {.seq = ++tickets, .seed = seed};
 }
 
-void RecordingLink::send_fire(int64_t, const std::string&, glm::vec3, glm::vec3) {
-    ++shots;
+void RecordingLink::send_fire(int64_t seq, const std::string& gun, glm::vec3 origin, glm::vec3 dir) {
+    fires.push_back({seq, gun, origin, dir});
 }
 
-void RecordingLink::send_melee(const std::string&, bool, glm::vec3, glm::vec3) {
-    ++melee;
+void RecordingLink::send_melee(const std::string& gun, bool heavy, glm::vec3 origin, glm::vec3 dir) {
+    strikes.push_back({gun, heavy, origin, dir});
 }
 
-void RecordingLink::send_throw(double, glm::vec3, glm::vec3) {
-    ++throws;
+void RecordingLink::send_throw(double cook_time, glm::vec3 origin, glm::vec3 dir) {
+    throws.push_back({cook_time, origin, dir});
 }
 
 void RecordingLink::send_reload() {

@@ -2,15 +2,18 @@
 //
 // Each record_tick becomes an InputCommand numbered from 1 and completed from the player as the
 // match client completes it (the body's yaw, the head's pitch, the lean input), next to the
-// player's position after that step's move. Shots get tickets numbered from 1 with seed 0; the
-// other requests are only counted. Nothing is sent anywhere. Main thread only.
+// player's position after that step's move. Shots get tickets numbered from 1 with `seed`; shots,
+// strikes and throws are kept as they were asked for, reloads and the use input only counted.
+// Nothing is sent anywhere. Main thread only.
 #pragma once
 
 #include "engine/core/object.h"
 #include "game/player/input_command.h"
 #include "game/player/match_link.h"
 
+#include <cstdint>
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 namespace orvel {
@@ -24,10 +27,29 @@ public:
     explicit RecordingLink(orvel::Player* player = nullptr);
     const char* type_name() const override { return "RecordingLink"; }
 
+    struct Fire {
+        int64_t seq;
+        std::string gun;
+        glm::vec3 origin, dir;
+    };
+    struct Melee {
+        std::string gun;
+        bool heavy;
+        glm::vec3 origin, dir;
+    };
+    struct Throw {
+        double cook_time;
+        glm::vec3 origin, dir;
+    };
+
     engine::WeakRef<orvel::Player> player; // read for the view angles and the position
+    int64_t seed = 0;                      // the shot seed every ticket carries
     std::vector<orvel::InputCommand> commands;
     std::vector<glm::vec3> positions; // the player's position after each command's move
-    int tickets = 0, shots = 0, melee = 0, throws = 0, reloads = 0, interacts = 0;
+    std::vector<Fire> fires;
+    std::vector<Melee> strikes;
+    std::vector<Throw> throws;
+    int tickets = 0, reloads = 0, interacts = 0;
 
     void record_tick(double delta, glm::vec2 axis, int buttons) override;
     orvel::ShotTicket next_shot() override;

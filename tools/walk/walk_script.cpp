@@ -1,10 +1,12 @@
 #include "tools/walk/walk_script.h"
 
 #include "engine/input/key_names.h"
+#include "game/core/weapon_catalogue.h"
 #include "tools/walk/stand_in_world.h"
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace walk {
@@ -81,6 +83,14 @@ bool shot_name(std::string_view name) {
     return true;
 }
 
+// A drop's label as the server gives it: a frag, a box of a known calibre, or a gun with a model.
+bool drop_label(std::string_view label) {
+    using orvel::WeaponCatalogue;
+    if (label == "grenade") return true;
+    if (label.starts_with("ammo:")) return WeaponCatalogue::ammo_info(label.substr(5)) != nullptr;
+    return WeaponCatalogue::is_gun_id(label) && !WeaponCatalogue::model_path(label).empty();
+}
+
 // One line's command; false with the reason in `why`.
 bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& why) {
     const std::string& cmd = w[0];
@@ -125,6 +135,28 @@ bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& 
         step.kind = WalkStep::Kind::Shot;
         if (!want(1)) return false;
         if (!shot_name(w[1])) return fail("shot: a name of letters, digits, '-' and '_'");
+        step.name = w[1];
+    } else if (cmd == "item") {
+        step.kind = WalkStep::Kind::Item;
+        if (!want(1)) return false;
+        if (!orvel::WeaponCatalogue::has_stats(w[1])) return fail("item: a weapon id of the catalogue");
+        step.name = w[1];
+    } else if (cmd == "burst") {
+        step.kind = WalkStep::Kind::Burst;
+        if (!want(1)) return false;
+        if (!whole(w[1], 1, 100, step.count)) return fail("burst: a whole number of shots from 1 to 100");
+    } else if (cmd == "explode") {
+        step.kind = WalkStep::Kind::Explode;
+        if (!want(1)) return false;
+        if (!real(w[1], step.at.x) || step.at.x < 0.5f || step.at.x > 100.0f)
+            return fail("explode: metres ahead, from 0.5 to 100");
+    } else if (cmd == "pickup") {
+        step.kind = WalkStep::Kind::Pickup;
+        if (!want(3)) return false;
+        if (!drop_label(w[1])) return fail("pickup: \"grenade\", \"ammo:\" and a calibre, or a gun's id");
+        if (!real(w[2], step.at.x) || !real(w[3], step.at.y) || std::abs(step.at.x) > 100.0f ||
+            std::abs(step.at.y) > 100.0f)
+            return fail("pickup: metres ahead and to the right, within 100");
         step.name = w[1];
     } else {
         return fail("unknown command '" + cmd + "'");

@@ -11,6 +11,12 @@
 //   look DX DY       moves the mouse by DX, DY pixels (right, down)
 //   wait N           runs N physics steps, one drawn frame each (1..100000)
 //   shot NAME        writes NAME.png into the output folder; NAME is letters, digits, '-' and '_'
+//   item ID          holds that item of the weapon catalogue at once ("rifle", "grenade", ...)
+//   burst N          fires N shots of the held gun at its interval (1..100)
+//   explode D        a grenade's blast on the floor D metres ahead of the view (0.5..100)
+//   pickup LABEL D S lays a drop as the server labels it -- "grenade", "ammo:" and a calibre key
+//                    ("ammo:9mm"), or a gun's id -- on the floor D metres ahead of the view and S
+//                    metres to its right
 //
 // Keys go through Game's default bindings (W walks, Ctrl crouches, Q and E lean, ...), so a script
 // drives the player exactly as a keyboard and mouse would. Parsing stops at the first bad line.
@@ -27,15 +33,16 @@
 namespace walk {
 
 struct WalkStep {
-    enum class Kind { Rate, Spot, Hold, Release, Tap, Look, Wait, Shot };
+    enum class Kind { Rate, Spot, Hold, Release, Tap, Look, Wait, Shot, Item, Burst, Explode, Pickup };
     Kind kind = Kind::Wait;
     int line = 0;                         // in the script, from 1
     std::vector<engine::InputEvent> keys; // presses (hold, tap) or releases (release)
     glm::vec2 look{0.0f};                 // pixels
     glm::vec3 spot{0.0f};
     bool start = false; // the spot is the map's start
-    int count = 0;      // rate or steps
-    std::string name;   // the shot's file name without ".png"
+    int count = 0;      // rate, steps or shots
+    std::string name;   // the shot's file name without ".png", the item's id or the drop's label
+    glm::vec2 at{0.0f}; // metres ahead of the view and to its right (explode, pickup)
 };
 
 // The steps of a script, or false with "line N: what is wrong" in `error`.

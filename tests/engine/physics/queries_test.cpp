@@ -2,6 +2,7 @@
 #include "physics_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -70,6 +71,33 @@ TEST(PhysicsQueries, ARayStartingInsideAConvexShapeDoesNotHitIt) {
     auto hit = w.space().intersect_ray({.from = {0.0f, 0.0f, 0.0f}, .to = {10.0f, 0.0f, 0.0f}});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, far);
+}
+
+// A ray that starts a hair off a face still meets it, exactly at the face: a grenade put 6 cm off
+// the floor in a corner lies 2 mm from the wall beside it.
+TEST(PhysicsQueries, ARayStartingCloseToABoxMeetsItsFace) {
+    PhysicsWorld w;
+    w.box({1.0f, 4.0f, 4.0f}, {10.0f, 0.0f, 0.0f}, {}, 1); // face at x = 9.5
+    for (float gap : {0.002f, 0.01f, 0.03f, 0.2f}) {
+        SCOPED_TRACE(gap);
+        const glm::vec3 from(9.5f - gap, 0.3f, 0.1f);
+        auto hit = w.space().intersect_ray({.from = from, .to = from + glm::vec3(0.5f, 0.1f, 0.0f)});
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->position.x, 9.5f, 1e-5f);
+        EXPECT_NEAR(hit->position.y, 0.3f + gap * 0.2f, 1e-5f);
+        EXPECT_EQ(hit->normal, glm::vec3(-1.0f, 0.0f, 0.0f));
+    }
+    // A turned box is met on its face too, along the face's own normal; a ray starting inside it
+    // (through the far face) does not hit it.
+    w.box({2.0f, 2.0f, 2.0f}, {0.0f, 0.0f, -5.0f}, {0.0f, 30.0f, 0.0f});
+    const glm::vec3 n(std::sin(engine::deg_to_rad(30.0f)), 0.0f, std::cos(engine::deg_to_rad(30.0f)));
+    const glm::vec3 face = glm::vec3(0.0f, 0.0f, -5.0f) + n;
+    auto hit = w.space().intersect_ray({.from = face + n * 0.004f, .to = face - n * 0.5f});
+    ASSERT_TRUE(hit);
+    EXPECT_LT(glm::length(hit->position - face), 1e-5f);
+    EXPECT_LT(glm::length(hit->normal - n), 1e-6f);
+    EXPECT_NEAR(hit->distance, 0.004f, 1e-5f);
+    EXPECT_FALSE(w.space().intersect_ray({.from = face - n * 0.1f, .to = face - n * 3.0f}));
 }
 
 TEST(PhysicsQueries, MeshBackFacesAreHitOnlyWhenAsked) {

@@ -12,7 +12,9 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "game/look/effects.h"
+#include "game/player/ammo_pickup.h"
 #include "game/player/enemy.h"
+#include "game/player/grenade.h"
 #include "tools/walk/stand_in_map.h"
 #include "world_fixture.h"
 
@@ -285,6 +287,13 @@ TEST(WorldWarmUp, ShowsEverythingUnderTheCoverForFourUpdatesThenLiftsIt) {
         EXPECT_FLOAT_EQ(m->albedo_color.a, 0.5f);
     }
     EXPECT_NE(holder->find_child_of_type<engine::Decal>(), nullptr); // the stain
+    auto* grenade = holder->find_child_of_type<orvel::Grenade>(false);
+    ASSERT_NE(grenade, nullptr);
+    EXPECT_FALSE(grenade->is_physics_processing());
+    EXPECT_NEAR(glm::distance(grenade->global_position(), mid), 0.0f, 1e-3f);
+    auto* box = holder->find_child_of_type<orvel::AmmoPickup>(false);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(glm::distance(box->global_position(), mid), 1.0f, 1e-3f);
     const engine::WeakRef<engine::Node3D> held = holder;
     f.frames(3);
     EXPECT_TRUE(held.get());

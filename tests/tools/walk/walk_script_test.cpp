@@ -46,6 +46,30 @@ TEST(WalkScript, ReadsEveryCommand) {
     EXPECT_TRUE(steps[8].start); // the map's start
 }
 
+TEST(WalkScript, ReadsTheStagingCommands) {
+    const char* text = "item shotgun\n"
+                       "burst 12\n"
+                       "explode 7.5\n"
+                       "pickup ammo:12ga 3 -1.5\n"
+                       "pickup grenade 2 0\n"
+                       "pickup sniper 4 1\n";
+    std::vector<WalkStep> steps;
+    std::string error;
+    ASSERT_TRUE(walk::parse_walk_script(text, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[0].kind, WalkStep::Kind::Item);
+    EXPECT_EQ(steps[0].name, "shotgun");
+    EXPECT_EQ(steps[1].kind, WalkStep::Kind::Burst);
+    EXPECT_EQ(steps[1].count, 12);
+    EXPECT_EQ(steps[2].kind, WalkStep::Kind::Explode);
+    EXPECT_EQ(steps[2].at.x, 7.5f);
+    EXPECT_EQ(steps[3].kind, WalkStep::Kind::Pickup);
+    EXPECT_EQ(steps[3].name, "ammo:12ga");
+    EXPECT_EQ(steps[3].at, glm::vec2(3.0f, -1.5f));
+    EXPECT_EQ(steps[4].name, "grenade");
+    EXPECT_EQ(steps[5].name, "sniper");
+}
+
 TEST(WalkScript, BadLinesAreNamedWithTheirNumber) {
     struct Case {
         const char* line;
@@ -65,6 +89,13 @@ TEST(WalkScript, BadLinesAreNamedWithTheirNumber) {
         {"spot roof", "line 2: spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
         {"shot ../escape", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"shot a/b", "line 2: shot: a name of letters, digits, '-' and '_'"},
+        {"item laser", "line 2: item: a weapon id of the catalogue"},
+        {"burst 0", "line 2: burst: a whole number of shots from 1 to 100"},
+        {"explode 0.1", "line 2: explode: metres ahead, from 0.5 to 100"},
+        {"pickup ammo:9x19 2 0", "line 2: pickup: \"grenade\", \"ammo:\" and a calibre, or a gun's id"},
+        {"pickup fists 2 0", "line 2: pickup: \"grenade\", \"ammo:\" and a calibre, or a gun's id"},
+        {"pickup smg 2", "line 2: pickup takes 3 arguments"},
+        {"pickup smg 2 x", "line 2: pickup: metres ahead and to the right, within 100"},
     };
     for (const Case& c : cases) {
         std::vector<WalkStep> steps;
