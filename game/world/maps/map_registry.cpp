@@ -2,15 +2,17 @@
 
 #include "game/core/game_tables.h"
 #include "game/world/maps/map_base.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"YardMap", &make_yard_map},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;
