@@ -68,16 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(key_name.find('/') == std::string::npos && key_name != "." && key_name != "..");
     const std::string key_text(fuzz::as_text(in.rest()));
     fuzz::put_file(key_name, key_text);
+    // A name too long for the folder holds no file: the key cannot have been read.
+    const bool stored = fuzz::get_file(key_name) == key_text;
 
     const std::string token = keys.token_for_profile(profile);
     const std::string_view kept = trim(key_text);
-    if (kept.size() >= AccountKeys::MIN_KEY_CHARS) {
+    if (stored && kept.size() >= AccountKeys::MIN_KEY_CHARS) {
         FUZZ_CHECK(token == kept);
         FUZZ_CHECK(fuzz::get_file(key_name) == key_text);
     } else {
         FUZZ_CHECK(is_fresh_key(token));
-        if (!engine::user_data_path(key_name).empty() && key_name.size() < 256)
-            FUZZ_CHECK(fuzz::get_file(key_name) == token);
+        // A name too long for the folder with the temporary file's suffix cannot be saved: the key
+        // then lasts for this attempt only, as the log says.
+        if (key_name.size() <= 200) FUZZ_CHECK(fuzz::get_file(key_name) == token);
     }
 
     // The locks: the slot taken names this process; every other one is as it was.

@@ -72,7 +72,9 @@ Bytes next_datagram(fuzz::Input& in, uint64_t last) {
         const auto raw = in.bytes(take_length(in));
         return Bytes(raw.begin(), raw.end());
     }
-    const uint64_t counter = last + (in.u8() % 8) - 2; // mostly ahead, some replays
+    // Mostly ahead of the last one, some replays, and counter 0 (never valid).
+    const int step = int(in.u8() % 8) - 2;
+    const uint64_t counter = step < 0 && last < uint64_t(-step) ? 0 : last + uint64_t(int64_t(step));
     const Bytes iv = take_iv(in);
     const auto body = in.bytes(take_length(in));
     Bytes d = test_server::seal(g_keys, counter, iv, body);

@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(server);
     bool plain_ok = false;
     FUZZ_CHECK(engine::format_printf("%s", {engine::Variant(text)}, &plain_ok) == text && plain_ok);
-    FUZZ_CHECK(engine::format_printf("[%-3s]", {engine::Variant(text)}, &plain_ok).find(text) == 1 &&
-               plain_ok);
+    const std::string padded = engine::format_printf("[%-3s]", {engine::Variant(text)}, &plain_ok);
+    FUZZ_CHECK(padded.compare(1, text.size(), text) == 0 && plain_ok);
     FUZZ_CHECK(engine::format_named("<{name}>", values, &plain_ok) == "<" + text + ">" && plain_ok);
 
     // Shown with no catalogue in force, a server text is exactly what came.

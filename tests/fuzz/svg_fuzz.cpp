@@ -9,10 +9,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Input in(data, size);
-    const int w = in.u8() % 97, h = in.u8() % 97; // 0 x 0: the file's own size
-    const glm::ivec2 asked = (w == 0 || h == 0) ? glm::ivec2(0, 0) : glm::ivec2(w, h);
-    const std::shared_ptr<engine::Image> image = engine::rasterize_svg_data(in.rest(), asked);
+    // The whole input is the file, so the project's icons are seeds as they are; the size asked
+    // follows from the input's length: a third of the inputs ask for the file's own size.
+    const uint32_t pick = uint32_t(size) * 2654435761u;
+    const glm::ivec2 asked =
+        pick % 3 == 0 ? glm::ivec2(0, 0) : glm::ivec2(8 + (pick >> 8) % 89, 8 + (pick >> 16) % 89);
+    const std::shared_ptr<engine::Image> image = engine::rasterize_svg_data({data, size}, asked);
     if (!image) return 0;
     FUZZ_CHECK(image->width() >= 1 && image->width() <= engine::SVG_MAX_SIZE);
     FUZZ_CHECK(image->height() >= 1 && image->height() <= engine::SVG_MAX_SIZE);
