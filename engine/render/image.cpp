@@ -159,7 +159,8 @@ namespace {
 // counts of a table and writes that many symbols into its 256-entry arrays, so a damaged file with
 // larger counts overruns them; such a file is refused before stb sees it. The walk follows the
 // marker segments (entropy-coded data after a scan header is skipped to the next marker); what it
-// cannot follow is left to stb, which refuses broken structure by itself.
+// cannot follow is left to stb, which refuses broken structure by itself. A table cut by the end
+// of the data still counts: stb reads zeros past the end.
 bool jpeg_tables_fit(std::span<const uint8_t> b) {
     constexpr size_t MAX_CODES = 256;
     size_t i = 2; // after the start-of-image marker
@@ -177,7 +178,6 @@ bool jpeg_tables_fit(std::span<const uint8_t> b) {
         const size_t length = size_t(b[i + 2]) << 8 | b[i + 3];
         if (length < 2) return true;
         if (m == 0xC4) { // Define Huffman Tables: class and id, 16 counts, then the symbols
-            // A table cut by the end of the data still counts: stb reads zeros past the end.
             const size_t end = std::min(b.size(), i + 2 + length);
             for (size_t p = i + 4; p < end;) {
                 size_t codes = 0;
