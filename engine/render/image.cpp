@@ -191,10 +191,10 @@ bool jpeg_tables_fit(std::span<const uint8_t> b) {
     return true;
 }
 
-} // namespace
-
-std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+// The size and channel count in a PNG or JPEG header; false for anything else and for JPEG tables
+// stb cannot read safely.
+bool read_header(std::span<const uint8_t> bytes, int& w, int& h, int& n) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
     // The file must say it is PNG or JPEG before stb sees it: stb reads other formats too, some of
     // which (TGA, PNM) fill missing pixel data with zeros instead of failing.
     static constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -202,11 +202,23 @@ std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
     auto starts_with = [&](std::span<const uint8_t> sig) {
         return bytes.size() >= sig.size() && std::equal(sig.begin(), sig.end(), bytes.begin());
     };
-    if (!starts_with(PNG_SIGNATURE) && !starts_with(JPEG_SIGNATURE)) return nullptr;
-    if (starts_with(JPEG_SIGNATURE) && !jpeg_tables_fit(bytes)) return nullptr;
+    if (!starts_with(PNG_SIGNATURE) && !starts_with(JPEG_SIGNATURE)) return false;
+    // stb reads the tables before the frame header even when asked for the size only.
+    if (starts_with(JPEG_SIGNATURE) && !jpeg_tables_fit(bytes)) return false;
+    return stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) != 0;
+}
+
+} // namespace
+
+bool Image::probe(std::span<const uint8_t> bytes, int& width, int& height) {
+    int n = 0;
+    return read_header(bytes, width, height, n);
+}
+
+std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
     // The header's size is checked before anything is decoded or allocated.
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) return nullptr;
+    if (!read_header(bytes, w, h, n)) return nullptr;
     if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE) return nullptr;
     const int want = (n == 2 || n == 4) ? 4 : 3;
     int dw = 0, dh = 0;

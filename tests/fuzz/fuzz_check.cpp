@@ -82,6 +82,7 @@ uint32_t Input::u32() {
 }
 
 std::string_view Input::text() {
+    if (_rest.empty()) return {};
     const auto* begin = reinterpret_cast<const char*>(_rest.data());
     const void* nul = std::memchr(begin, 0, _rest.size());
     const size_t n = nul ? size_t(static_cast<const char*>(nul) - begin) : _rest.size();

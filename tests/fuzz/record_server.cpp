@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fuzz_record_server OUT\n");
         return 2;
     }
-    Recorder rec{.out = argv[1]};
+    Recorder rec;
+    rec.out = argv[1];
     std::string error;
     const auto script =
         test_server::load_script(ORVEL_SOURCE_DIR "/tests/server/scripts/yard_survival.json", error);
