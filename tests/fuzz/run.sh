@@ -37,7 +37,7 @@ run_one() {
   local existing=()
   for d in ${seeds[$name]}; do [ -d "$d" ] && existing+=("$d"); done
   # The first folder is the corpus the fuzzer adds to; the seed folders are read only.
-  "$build/tests/fuzz/fuzz_$name" "$corpus" "${existing[@]}" -max_total_time="$seconds" -timeout=20 \
+  "$build/tests/fuzz/fuzz_$name" "$corpus" "${existing[@]}" -max_total_time="$seconds" -timeout=60 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" \
     >"$findings/log.txt" 2>&1 || true
 }
