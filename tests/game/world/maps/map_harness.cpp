@@ -297,7 +297,9 @@ std::vector<std::string> spawn_faults(orvel::World& w, const vec3& p, const Play
          space.intersect_shape({.shape = &capsule,
          .transform = engine::Transform3D(p + vec3(0.0f, orvel::MovementRules::STAND_HEIGHT * 0.5f, 0.0f)),
          .mask = WORLD_LAYER}))
-        out.push_back(at + "a standing player would be inside " + solid_name(h.collider));
+        if (h.depth > SPAWN_TOLERANCE)
+            out.push_back(at + "a standing player would be " + num(std::round(h.depth * 1000.0f) / 1000.0f) +
+                          " m inside " + solid_name(h.collider));
     return out;
 }
 

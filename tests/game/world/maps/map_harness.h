@@ -29,7 +29,7 @@
 //          MAP_EXPECTATION(docks) {
 //              map_harness::MapExpectation e;
 //              e.id = "docks";
-//              e.digest = 0x0123456789abcdefull;      // from the failing SolidGeometryIsPinned
+//              e.digest = 0x0123456789abcdefull;      // from the failing SolidGeometryOfEveryMapIsPinned
 //              e.area = {{-60.0f, -40.0f}, {60.0f, 40.0f}}; // x and z of the play area
 //              e.omni = 10;
 //              e.spot = 2;
@@ -154,8 +154,8 @@ struct LoadedMap {
 struct LoadOptions {
     int details = 1;
     bool mobile_renderer = false;
-    std::function<void(orvel::Game&)> prepare;   // changes the settings before the load
-    std::function<void(orvel::World&)> at_build; // sees the level right after build_outside
+    std::function<void(orvel::Game&)> prepare{};   // changes the settings before the load
+    std::function<void(orvel::World&)> at_build{}; // sees the level right after build_outside
 };
 // Loads `id` as a match would (map_id set, the real builders), or returns null.
 std::unique_ptr<LoadedMap> load_map(const std::string& id, const LoadOptions& options = {});

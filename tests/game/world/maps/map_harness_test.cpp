@@ -39,7 +39,9 @@ protected:
     std::unique_ptr<LoadedMap> load(const map_harness::LoadOptions& o = {}) const {
         auto m = map_harness::load_map(GetParam(), o);
         EXPECT_NE(m, nullptr) << GetParam() << " did not load";
-        if (m) EXPECT_EQ(m->world->map_id, GetParam());
+        if (m) {
+            EXPECT_EQ(m->world->map_id, GetParam());
+        }
         return m;
     }
 };
@@ -77,7 +79,7 @@ TEST_P(MapChecks, SolidsDoNotFollowTheSettings) {
         }
 }
 
-TEST_P(MapChecks, SolidGeometryIsPinned) {
+TEST_P(MapChecks, SolidGeometryOfEveryMapIsPinned) {
     auto m = load();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->world->solid_digest(), rows().digest)
@@ -144,8 +146,9 @@ TEST_P(MapChecks, LightAndGlowCounts) {
     EXPECT_EQ(s.spot, rows().spot) << "spot lights";
     EXPECT_EQ(s.flicker, rows().flicker) << "flickering lights";
     EXPECT_EQ(s.glows, rows().glows) << "glows";
-    if (rows().global_words)
+    if (rows().global_words) {
         EXPECT_EQ(s.global_words, *rows().global_words) << "words of the global generator";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapChecks, ::testing::ValuesIn(registered_ids()),
@@ -154,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Maps, MapChecks, ::testing::ValuesIn(registered_ids()),
 TEST(MapHarness, EveryBuiltMapHasItsRows) {
     for (const auto& row : GameTables::MAPS) {
         const std::string id(row.id);
-        if (has_own_builder(id))
+        if (has_own_builder(id)) {
             EXPECT_NE(map_harness::expectation(id), nullptr)
                 << id << " has a builder but no rows: add tests/game/world/maps/" << id << "_map_expect.cpp";
+        }
     }
     for (const MapExpectation& e : map_harness::expectations()) {
         EXPECT_TRUE(GameTables::map_exists(e.id)) << e.id << " is not in the map table";

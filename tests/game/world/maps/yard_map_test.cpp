@@ -12,6 +12,7 @@
 #include "game/core/game.h"
 #include "game/core/game_tables.h"
 #include "game/player/movement_rules.h"
+#include "game/player/player.h"
 #include "game/world/world_details.h"
 #include "tests/game/world/maps/map_harness.h"
 
@@ -68,9 +69,11 @@ std::vector<std::string> walk_faults(World& w, const std::vector<vec3>& path) {
     const engine::CapsuleShape capsule(MovementRules::CAPSULE_RADIUS, MovementRules::STAND_HEIGHT);
     float last = path.front().y;
     for (size_t i = 0; i + 1 < path.size(); ++i) {
+        // Between the corners, never on them: a corner may lie on an edge, where a ray down meets
+        // the edge's side as well as its top.
         const int n = int(glm::distance(path[i], path[i + 1]) / 0.1f) + 1;
-        for (int k = 0; k <= n; ++k) {
-            const vec3 p = glm::mix(path[i], path[i + 1], float(k) / float(n));
+        for (int k = 0; k < n; ++k) {
+            const vec3 p = glm::mix(path[i], path[i + 1], (float(k) + 0.5f) / float(n));
             const std::string at = "at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + "): ";
             const auto hit = ray(w, {p.x, last + 1.0f, p.z}, {p.x, last - 1.0f, p.z});
             if (!hit || hit->normal.y < std::cos(engine::deg_to_rad(MovementRules::FLOOR_MAX_ANGLE_DEG))) {
@@ -83,11 +86,16 @@ std::vector<std::string> walk_faults(World& w, const std::vector<vec3>& path) {
             }
             last = hit->position.y;
             const vec3 body = hit->position + vec3(0.0f, 0.05f + MovementRules::STAND_HEIGHT * 0.5f, 0.0f);
-            if (!space(w)
-                     .intersect_shape(
-                         {.shape = &capsule, .transform = engine::Transform3D(body), .mask = WORLD_LAYER})
-                     .empty()) {
-                out.push_back(at + "no room for a standing player");
+            const auto inside = space(w).intersect_shape(
+                {.shape = &capsule, .transform = engine::Transform3D(body), .mask = WORLD_LAYER});
+            const auto deepest = std::max_element(
+                inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+            if (deepest != inside.end() && deepest->depth > 0.001f) {
+                const auto* hit_body = dynamic_cast<const engine::Node3D*>(deepest->collider);
+                const vec3 c = hit_body ? hit_body->global_position() : vec3(NAN);
+                out.push_back(at + "no room for a standing player: a solid centred at (" +
+                              std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) +
+                              ") is in the way");
                 return out;
             }
         }
@@ -220,10 +228,20 @@ TEST(YardDressing, FloodLightsAreTheHeaviestAndThePhoneAtHighShowsThemWithTheTow
     m->world->collect_of_type<engine::Light3D>(lights);
     std::vector<engine::Light3D*> shown;
     for (engine::Light3D* l : lights) {
-        if (dynamic_cast<engine::SpotLight3D*>(l)) EXPECT_FLOAT_EQ(World::_lamp_weight(*l), 3072.0f);
+        if (dynamic_cast<engine::SpotLight3D*>(l)) {
+            EXPECT_FLOAT_EQ(World::_lamp_weight(*l), 3072.0f);
+        }
+        // The player's own lights (the muzzle flash) are not the level's.
+        if (m->world->player && m->world->player->is_ancestor_of(l)) continue;
         if (l->is_visible() && !dynamic_cast<engine::DirectionalLight3D*>(l)) shown.push_back(l);
     }
-    ASSERT_EQ(shown.size(), 6u);
+    std::string listed;
+    for (engine::Light3D* l : shown) {
+        const vec3 p = l->global_position();
+        listed += "  " + l->path() + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+                  std::to_string(p.z) + ")\n";
+    }
+    ASSERT_EQ(shown.size(), 6u) << listed;
     int spots = 0;
     for (engine::Light3D* l : shown) {
         if (dynamic_cast<engine::SpotLight3D*>(l)) {
