@@ -87,6 +87,9 @@ public:
     void show_mouse() override {
         if (engine::Input* in = engine::Input::current()) in->set_mouse_mode(engine::MouseMode::Visible);
     }
+    uint32_t warm_up_shaders(engine::Viewport& view) override {
+        return _renderer ? _renderer->warm_up(view) : 0;
+    }
     void load_translations() override {
         engine::translator().load_folder(engine::resource_path("assets/translations"));
     }

@@ -79,6 +79,9 @@ public:
     virtual void vibrate(int ms, float amplitude) = 0;
     // Shows the mouse pointer and lets it move freely.
     virtual void show_mouse() = 0;
+    // Builds, ahead of their first draw, the shader programs that drawing `view` needs for every
+    // material now in its world (the world's warm-up). The number built; 0 without a renderer.
+    virtual uint32_t warm_up_shaders(engine::Viewport& /*view*/) { return 0; }
 
     // Text
     // Reads the translation catalogues the program ships (once, at start).

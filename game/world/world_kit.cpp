@@ -49,11 +49,6 @@ float line_yaw_degrees(float dx, float dz) {
 
 } // namespace
 
-World::World() : Node3D("World") {
-    nav = add_new<Node3D>("Nav");
-    outside = add_new<Node3D>("Outside");
-}
-
 // ---- materials --------------------------------------------------------------------------------
 
 std::shared_ptr<engine::Material> World::_mat(std::string_view palette, bool world_space) {

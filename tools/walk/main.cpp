@@ -1,6 +1,14 @@
-// walk: drives the player through the stand-in level by a script and writes screenshots.
+// walk: loads a map through the world scene, offline, drives its player by a script and writes
+// screenshots.
 //
-//   walk [--width N] [--height N] [--phone] [--out DIR] SCRIPT
+//   walk [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID]
+//        [--solids OUT.json] [--out DIR] [SCRIPT]
+//
+// Without --map the map is the stand-in level (StandInMap: a floor, ramps of 30 and 60 degrees, a
+// 1.5 m ceiling, a wall, low steps, a curb, and a corner of the kit's props); with --map any map id
+// loads as a match would load it (an id the map table lacks loads "yard"). --quality applies that
+// graphics preset first. --solids writes the map's solid geometry (World::solid_record), so a
+// server author can check a rebuild against the client; the script may then be left out.
 //
 // The script (walk_script.h) holds keys, moves the mouse, waits whole physics steps and marks the
 // screenshots. --phone runs the phone build's look: the OpenGL ES renderer, the phone's start-up
@@ -12,12 +20,14 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/physics_types.h"
 #include "engine/physics/shape.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
@@ -27,13 +37,15 @@
 #include "game/player/player.h"
 #include "game/player/weapon.h"
 #include "game/player/weapon_pickup.h"
+#include "game/scenes.h"
+#include "game/world/maps/map_base.h"
+#include "game/world/maps/map_registry.h"
+#include "game/world/world.h"
 #include "tools/walk/recording_link.h"
-#include "tools/walk/stand_in_world.h"
+#include "tools/walk/stand_in_map.h"
 #include "tools/walk/walk_platform.h"
 #include "tools/walk/walk_script.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +57,43 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: walk [--width N] [--height N] [--phone] [--out DIR] SCRIPT\n");
+    std::fprintf(stderr, "usage: walk [--width N] [--height N] [--phone] [--quality low|medium|high] "
+                         "[--map ID] [--solids OUT.json] [--out DIR] [SCRIPT]\n");
     return 2;
+}
+
+bool parse_quality(std::string_view s, int& out) {
+    if (s == "low")
+        out = orvel::Quality::LOW;
+    else if (s == "medium")
+        out = orvel::Quality::MEDIUM;
+    else if (s == "high")
+        out = orvel::Quality::HIGH;
+    else
+        return false;
+    return true;
+}
+
+bool read_script(const std::string& path, std::vector<walk::WalkStep>& steps) {
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "walk: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string error;
+    if (!walk::parse_walk_script(text.str(), steps, error)) {
+        std::fprintf(stderr, "walk: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
 }
 
 bool parse_size(const char* s, int& out) {
@@ -123,9 +170,9 @@ void blast(engine::Node* world, glm::vec3 at) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 1280, height = 720;
+    int width = 1280, height = 720, quality = -1;
     bool phone = false;
-    std::string out = ".", script_path;
+    std::string out = ".", script_path, map_id, solids_path;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -135,6 +182,12 @@ int main(int argc, char** argv) {
             if (!parse_size(argv[++i], width)) return usage();
         } else if (a == "--height" && v) {
             if (!parse_size(argv[++i], height)) return usage();
+        } else if (a == "--quality" && v) {
+            if (!parse_quality(argv[++i], quality)) return usage();
+        } else if (a == "--map" && v) {
+            map_id = argv[++i];
+        } else if (a == "--solids" && v) {
+            solids_path = argv[++i];
         } else if (a == "--out" && v) {
             out = argv[++i];
         } else if (a.starts_with("--") || !script_path.empty()) {
@@ -143,24 +196,13 @@ int main(int argc, char** argv) {
             script_path = a;
         }
     }
-    if (script_path.empty()) return usage();
-
-    std::ifstream file(script_path);
-    if (!file) {
-        std::fprintf(stderr, "walk: cannot read %s\n", script_path.c_str());
-        return 1;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
+    if (script_path.empty() && solids_path.empty()) return usage();
     std::vector<walk::WalkStep> steps;
-    std::string error;
-    if (!walk::parse_walk_script(text.str(), steps, error)) {
-        std::fprintf(stderr, "walk: %s: %s\n", script_path.c_str(), error.c_str());
-        return 2;
-    }
+    if (!script_path.empty() && !read_script(script_path, steps)) return 2;
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
 
+    std::string error;
     const engine::GlProfile profile = phone ? engine::GlProfile::Mobile : engine::GlProfile::Desktop;
     engine::GlContextDesc desc;
     desc.width = width;
@@ -181,14 +223,39 @@ int main(int argc, char** argv) {
     tree.set_physics_ticks_per_second(64);
     engine::Input input(tree);
     engine::Gui* gui = engine::Gui::install(tree);
+    engine::register_physics_types();
+    orvel::register_scene_types();
     auto game = walk::make_walk_game({.mobile = phone, .mobile_renderer = phone, .window_height = height});
+    if (quality >= 0) game->apply_preset(quality);
     game->apply_settings();
-    auto* world =
-        static_cast<walk::StandInWorld*>(tree.set_current_scene(std::make_unique<walk::StandInWorld>()));
-    auto* player = world->add(std::make_unique<orvel::Player>());
+    // The walk platform pushes nothing: the window's 3D view takes the pushed settings here.
+    renderer->settings() = game->last_pushed().render;
+
+    // Offline: the world makes no match client; the map is the id's, or the stand-in level.
+    game->mode = "menu";
+    if (map_id.empty())
+        orvel::MapRegistry::set_override(walk::make_stand_in_map, walk::StandInMap::NAME);
+    else
+        game->map_id = map_id;
+    auto* world = dynamic_cast<orvel::World*>(
+        tree.set_current_scene(engine::SceneLoader::get().instantiate(std::string(orvel::Game::WORLD_SCENE)),
+                               std::string(orvel::Game::WORLD_SCENE)));
+    if (!world || !world->player) {
+        std::fprintf(stderr, "walk: the world scene could not be loaded\n");
+        return 1;
+    }
+    orvel::Player* player = world->player;
     auto* link = world->add(std::make_unique<walk::RecordingLink>(player));
     player->net = link;
     add_stand_in_gun(*player->weapon);
+    if (!solids_path.empty()) {
+        if (!write_text(solids_path, world->solid_record())) {
+            std::fprintf(stderr, "walk: could not write %s\n", solids_path.c_str());
+            return 1;
+        }
+        std::printf("%s: solid geometry of %s, digest %016llx\n", solids_path.c_str(), world->map_id.c_str(),
+                    (unsigned long long)world->solid_digest());
+    }
     tree.step(0.0);
     renderer->warm_up(*tree.root());
     engine::seed_global(3); // the same tracers and sparks on every run
@@ -199,7 +266,7 @@ int main(int argc, char** argv) {
             tree.set_physics_ticks_per_second(s.count);
             break;
         case walk::WalkStep::Kind::Spot:
-            player->respawn(engine::Transform3D(s.spot));
+            player->respawn(s.start ? world->map->player_spawn() : engine::Transform3D(s.spot));
             tree.step(1.0 / tree.physics_ticks_per_second());
             break;
         case walk::WalkStep::Kind::Hold:

@@ -48,9 +48,6 @@ public:
     // boxes are static bodies on LAYER_WORLD.
     void box(const glm::vec3& centre, const glm::vec3& size, const char* palette,
              const glm::vec3& rotation_deg = glm::vec3(0.0f), bool solid = true);
-
-private:
-    void _ramp(float x, float degrees, const char* palette);
 };
 
 } // namespace walk

@@ -109,8 +109,9 @@ bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& 
     } else if (cmd == "spot") {
         step.kind = WalkStep::Kind::Spot;
         if (!want(1)) return false;
-        if (!spot_named(w[1], step.spot))
-            return fail("spot: one of open, ramp_30, ramp_60, steps, curb, tunnel, wall");
+        step.start = w[1] == "start";
+        if (!step.start && !spot_named(w[1], step.spot))
+            return fail("spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall");
     } else if (cmd == "hold" || cmd == "release" || cmd == "tap") {
         step.kind = cmd == "hold"  ? WalkStep::Kind::Hold
                     : cmd == "tap" ? WalkStep::Kind::Tap

@@ -3,7 +3,7 @@
 //
 //   rate N           physics steps per second from here on (10..1000; the tool starts at 64)
 //   spot NAME        puts the player, still, on a stand-in spot: open, ramp_30, ramp_60, steps,
-//                    curb, tunnel or wall (facing north)
+//                    curb, tunnel or wall (facing north); or on the map's start: start
 //   hold KEY...      presses keys and keeps them down; KEY is a name as the key-binding list shows
 //                    it (W, Shift, Ctrl, Space, Alt, F1, ...; any case) or MouseLeft / MouseRight
 //   release KEY...   lets them go
@@ -39,6 +39,7 @@ struct WalkStep {
     std::vector<engine::InputEvent> keys; // presses (hold, tap) or releases (release)
     glm::vec2 look{0.0f};                 // pixels
     glm::vec3 spot{0.0f};
+    bool start = false; // the spot is the map's start
     int count = 0;      // rate, steps or shots
     std::string name;   // the shot's file name without ".png", the item's id or the drop's label
     glm::vec2 at{0.0f}; // metres ahead of the view and to its right (explode, pickup)

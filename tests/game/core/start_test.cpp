@@ -154,10 +154,13 @@ TEST_F(StartTest, SceneChangesSetTheCoverAndStopARunningFade) {
     game->fade_in();
     tree.step(0.3);
     game->go_to_menu(); // a fade still running must not uncover the menu while it loads
-    frames(30);
+    frames(1);
     EXPECT_FALSE(tree.is_paused());
     EXPECT_EQ(dev.calls.back(), "show_mouse");
-    EXPECT_FLOAT_EQ(game->fade_opacity(), 1.0f);
+    // Covered as the menu loads; from then on only the menu's backdrop lifts it, over 1 s.
+    EXPECT_GT(game->fade_opacity(), 0.97f);
+    frames(29);
+    EXPECT_GT(game->fade_opacity(), 0.45f);
     ASSERT_NE(tree.current_scene(), nullptr);
     EXPECT_EQ(tree.current_scene()->name(), "MainMenu");
     EXPECT_EQ(tree.current_scene_path(), Game::MENU_SCENE);
@@ -176,8 +179,10 @@ TEST_F(StartTest, SceneChangesSetTheCoverAndStopARunningFade) {
 TEST_F(StartTest, TwoSceneChangesInOneFrameBuildOnlyTheLastScene) {
     start();
     int built = 0;
-    tree.node_added.connect(
-        [&](engine::Node* n) { built += n->name() == "MainMenu" || n->name() == "World"; });
+    // Scenes only: the menu's backdrop is a world too.
+    tree.node_added.connect([&](engine::Node* n) {
+        built += n->parent() == tree.root() && (n->name() == "MainMenu" || n->name() == "World");
+    });
     game->go_to_menu();
     game->go_to_menu();
     tree.step(FRAME);

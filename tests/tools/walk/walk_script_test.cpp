@@ -19,14 +19,16 @@ TEST(WalkScript, ReadsEveryCommand) {
                        "look 12.5 -3\n"
                        "wait 40\n"
                        "release W shift mouseright\n"
-                       "shot mid-jump_2\n";
+                       "shot mid-jump_2\n"
+                       "spot start\n";
     std::vector<WalkStep> steps;
     std::string error;
     ASSERT_TRUE(walk::parse_walk_script(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 8u);
+    ASSERT_EQ(steps.size(), 9u);
     EXPECT_EQ(steps[0].kind, WalkStep::Kind::Rate);
     EXPECT_EQ(steps[0].count, 128);
     EXPECT_EQ(steps[1].spot, walk::StandInWorld::RAMP_30);
+    EXPECT_FALSE(steps[1].start);
     EXPECT_EQ(steps[1].line, 3);
     ASSERT_EQ(steps[2].keys.size(), 3u);
     EXPECT_EQ(steps[2].keys[0].physical, engine::Key::W);
@@ -40,6 +42,8 @@ TEST(WalkScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[6].kind, WalkStep::Kind::Release);
     EXPECT_FALSE(steps[6].keys[0].pressed);
     EXPECT_EQ(steps[7].name, "mid-jump_2");
+    EXPECT_EQ(steps[8].kind, WalkStep::Kind::Spot);
+    EXPECT_TRUE(steps[8].start); // the map's start
 }
 
 TEST(WalkScript, ReadsTheStagingCommands) {
@@ -82,7 +86,7 @@ TEST(WalkScript, BadLinesAreNamedWithTheirNumber) {
         {"look 3", "line 2: look takes 2 arguments"},
         {"look 3 x", "line 2: look: two numbers of pixels"},
         {"look nan 0", "line 2: look: two numbers of pixels"},
-        {"spot roof", "line 2: spot: one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
+        {"spot roof", "line 2: spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
         {"shot ../escape", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"shot a/b", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"item laser", "line 2: item: a weapon id of the catalogue"},
