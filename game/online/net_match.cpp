@@ -16,6 +16,7 @@
 #include "game/player/enemy.h"
 #include "game/player/player.h"
 #include "game/player/weapon.h"
+#include "game/world/world.h"
 
 #include <cmath>
 #include <limits>
@@ -50,6 +51,13 @@ NetMatch::NetMatch(NetMatchDesc desc)
 }
 
 NetMatch::~NetMatch() = default;
+
+void NetMatch::install_in_worlds() {
+    World::set_match_client_factory([](World& w) -> std::unique_ptr<engine::Node> {
+        return std::make_unique<NetMatch>(NetMatchDesc{
+            .level = &w, .player = w.player, .enemies = w.enemies, .enemy_scene = std::string(World::ENEMY)});
+    });
+}
 
 Net* NetMatch::_net() const {
     return Net::current();

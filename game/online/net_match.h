@@ -128,6 +128,9 @@ public:
 
     explicit NetMatch(NetMatchDesc desc);
     ~NetMatch() override;
+    // Makes every online world add a NetMatch of its own player, Enemies node and soldier scene
+    // (the program calls it once at start-up; without it an online world plays offline).
+    static void install_in_worlds();
     const char* type_name() const override { return "NetMatch"; }
 
     // --- MatchNode: the match traffic from Net ---
