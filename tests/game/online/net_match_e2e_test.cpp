@@ -3,16 +3,20 @@
 // its match client, which attaches and says "loaded"; the player spawns and walks (its commands
 // arrive three to a datagram and an acknowledgement corrects it), two scripted soldiers move and
 // one is killed, and the player fires at the other (its tickets and "fire" arrive as the server
-// reads them).
+// reads them). And the player's movement is the server's movement: a walk recorded by the match
+// client is replayed from the commands the server decoded off the wire, in a second world of the
+// same map, and every replayed position equals the prediction kept for that command, bit for bit.
 #include "engine/input/input.h"
 #include "engine/os/os.h"
 #include "engine/physics/physics_types.h"
 #include "engine/render/camera_3d.h"
+#include "engine/scene/scene_loader.h"
 #include "game/player/weapon.h"
 #include "game/world/maps/map_registry.h"
 #include "game/world/world.h"
 #include "tests/game/online/match_fixture.h"
 #include "tools/walk/stand_in_map.h"
+#include "tools/walk/stand_in_world.h"
 
 #include <cmath>
 
@@ -62,6 +66,29 @@ protected:
     std::vector<const test_server::ClientDatagram*> inputs() {
         return server->opened_datagrams(&peer(), test_server::CLIENT_INPUT);
     }
+    // Signs in, opens a lobby and starts its match; the world's match client once it said "loaded".
+    NetMatch* start_world_match() {
+        EXPECT_TRUE(sign_in());
+        net->create_lobby("Yard", "", true, {{"mode", "tdm"}, {"map", "yard"}});
+        EXPECT_TRUE(pump([&] { return net->in_lobby(); }));
+        net->start_match();
+        EXPECT_TRUE(until_received("loaded"));
+        return match();
+    }
+};
+
+// Stands in for the server in the replay: keeps where each replayed command left the player.
+class ReplayLink : public orvel::MatchLink {
+public:
+    engine::WeakRef<orvel::Player> player;
+    std::vector<glm::vec3> positions;
+    void record_tick(double, glm::vec2, int) override { positions.push_back(player->global_position()); }
+    orvel::ShotTicket next_shot() override { return {}; }
+    void send_fire(int64_t, const std::string&, glm::vec3, glm::vec3) override {}
+    void send_melee(const std::string&, bool, glm::vec3, glm::vec3) override {}
+    void send_throw(double, glm::vec3, glm::vec3) override {}
+    void send_reload() override {}
+    void interact() override {}
 };
 
 TEST_F(NetMatchEndToEnd, AScriptedMatchInTheYard) {
@@ -175,6 +202,91 @@ TEST_F(NetMatchEndToEnd, AScriptedMatchInTheYard) {
         EXPECT_GT(glm::dot(dir, glm::normalize(to)), 0.99f) << "toward the bot";
     }
     EXPECT_EQ(m->_seq, int64_t(fires.size()));
+}
+
+TEST_F(NetMatchEndToEnd, AWalkReplayedFromTheDecodedCommandsEndsWhereItWasPredicted) {
+    NetMatch* m = start_world_match();
+    ASSERT_NE(m, nullptr);
+    World* w = world();
+    ASSERT_EQ(tree.physics_ticks_per_second(), 64);
+    // In the stand-in level the walk starts at the foot of its 30-degree ramp; in a map of the game,
+    // at the map's start.
+    const glm::vec3 start = orvel::MapRegistry::has_override()
+                                ? walk::StandInWorld::RAMP_30 + glm::vec3(0.0f, 0.1f, 0.0f)
+                                : w->map->player_spawn().origin;
+    tick(8); // the player settles at the map's start, as the server's does
+    server->send(spawn_message(3, 1, start, false));
+    ASSERT_TRUE(pump([&] { return m->alive; }));
+    const int64_t first = m->_cmd_seq + 1;
+
+    // Forward with a drifting stick, the mouse turning by odd amounts, a sprint, a jump and a
+    // crouch to finish.
+    constexpr int STEPS = 3 * 64;
+    for (int i = 0; i < STEPS; ++i) {
+        const float t = float(i) / 64.0f;
+        input.set_action_strength("move_forward", 0.9f + 0.1f * std::sin(t * 2.9f));
+        input.set_action_strength("move_right", 0.23f * std::cos(t * 1.3f));
+        input.set_action_strength("sprint", t > 0.4f && t < 1.4f ? 1.0f : 0.0f);
+        input.set_action_strength("jump", i == 100 ? 1.0f : 0.0f);
+        input.set_action_strength("crouch", t > 2.5f ? 1.0f : 0.0f);
+        tree.push_input(engine::InputEvent::mouse_motion({}, {0.73f * std::sin(t * 2.1f), 0.0f}));
+        tick();
+    }
+    const int64_t last = m->_cmd_seq;
+    ASSERT_EQ(last - first + 1, STEPS);
+    ASSERT_LT(STEPS, NetMatch::COMMAND_HISTORY);
+    ASSERT_TRUE(test_server::pump_until([&] { server->poll(); },
+                                        [&] { return server->commands(&peer()).size() >= size_t(last); }));
+    const std::vector<test_server::ClientCommand> wire = server->commands(&peer());
+    if (orvel::MapRegistry::has_override()) {
+        double highest = 0.0;
+        for (int64_t seq = first; seq <= last; ++seq)
+            highest = std::max(highest, m->_predicted[size_t(seq % NetMatch::COMMAND_HISTORY)].y);
+        EXPECT_GT(highest, 1.5) << "the walk went over the ramp";
+    }
+
+    // The server's side: the same map in a world of its own, a player settled on the spawn and fed
+    // only what the wire carried.
+    engine::SceneTree server_tree;
+    engine::Input server_input{server_tree};
+    server_input.map() = dev.map;
+    server_tree.set_physics_ticks_per_second(64);
+    game->mode = "menu"; // this world makes no match client
+    auto* replay_world = dynamic_cast<World*>(server_tree.set_current_scene(
+        engine::SceneLoader::get().instantiate(std::string(orvel::Game::WORLD_SCENE)),
+        std::string(orvel::Game::WORLD_SCENE)));
+    ASSERT_TRUE(replay_world && replay_world->player);
+    EXPECT_EQ(replay_world->map_id, w->map_id);
+    orvel::Player* replayed = replay_world->player;
+    ReplayLink* link = replay_world->add(std::make_unique<ReplayLink>());
+    link->player = replayed;
+    server_tree.step(0.0);
+    for (int i = 0; i < 8; ++i) server_tree.step(1.0 / 64.0);
+    replayed->respawn(engine::Transform3D(glm::mat3(1.0f), start));
+    replayed->net = link;
+
+    using Cmd = orvel::InputCommand;
+    for (int64_t seq = first; seq <= last; ++seq) {
+        const test_server::ClientCommand& c = wire[size_t(seq - 1)];
+        ASSERT_EQ(c.seq, uint32_t(seq));
+        server_input.set_action_strength("move_forward", float(std::max(0.0, -c.move_y())));
+        server_input.set_action_strength("move_back", float(std::max(0.0, c.move_y())));
+        server_input.set_action_strength("move_right", float(std::max(0.0, c.move_x())));
+        server_input.set_action_strength("move_left", float(std::max(0.0, -c.move_x())));
+        server_input.set_action_strength("sprint", (c.buttons & Cmd::BTN_SPRINT) ? 1.0f : 0.0f);
+        server_input.set_action_strength("jump", (c.buttons & Cmd::BTN_JUMP) ? 1.0f : 0.0f);
+        server_input.set_action_strength("crouch", (c.buttons & Cmd::BTN_CROUCH) ? 1.0f : 0.0f);
+        replayed->set_rotation({0.0f, float(c.yaw_rad()), 0.0f});
+        server_tree.step(1.0 / 64.0);
+    }
+    ASSERT_EQ(link->positions.size(), size_t(STEPS));
+    for (int64_t seq = first; seq <= last; ++seq) {
+        const size_t slot = size_t(seq % NetMatch::COMMAND_HISTORY);
+        ASSERT_EQ(m->_predicted_seq[slot], seq);
+        const glm::dvec3 predicted = m->_predicted[slot] + m->_shift;
+        ASSERT_EQ(glm::dvec3(link->positions[size_t(seq - first)]), predicted) << "command " << seq;
+    }
+    server_tree.set_current_scene(std::make_unique<engine::Node>("Empty"));
 }
 
 } // namespace
