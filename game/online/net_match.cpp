@@ -9,7 +9,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
-#include "engine/io/json_util.h"
 #include "engine/scene/scene_tree.h"
 #include "game/core/game.h"
 #include "game/online/net.h"

@@ -52,6 +52,7 @@
 #include <glm/vec3.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -249,7 +250,7 @@ public:
     };
     double _offset_ms; // estimate of server clock minus local clock, ms; NaN before a snapshot
     std::map<int64_t, Remote> _remotes; // by id (ordered, so puppets are made in a fixed order)
-    std::map<int64_t, bool> _heavy;     // bots ever seen heavy
+    std::set<int64_t> _heavy;           // bots ever seen heavy; never cleared
     // The puppet of an id, or null.
     Enemy* remote(int64_t id) const;
 

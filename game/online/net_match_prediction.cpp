@@ -20,6 +20,8 @@
 
 namespace orvel {
 
+static_assert(NetMatch::COMMAND_REPEAT <= NetUdp::MAX_COMMANDS, "the repeated commands fit one datagram");
+
 // ---- the history ------------------------------------------------------------------------------
 
 void NetMatch::_allocate_history() {

@@ -36,6 +36,8 @@
 
 namespace orvel {
 
+static_assert(NetMatch::ENTRY == NetUdp::SNAPSHOT_ENTRY, "one snapshot entry, one size");
+
 namespace {
 
 constexpr int64_t I64_MIN = std::numeric_limits<int64_t>::min();
@@ -69,7 +71,7 @@ void NetMatch::_on_body(std::span<const uint8_t> body) {
 
     for (const SnapshotEntry& e : snap->entries) {
         const int64_t id = e.id;
-        if (id >= BOT_BASE && (e.flags & FLAG_HEAVY)) _heavy[id] = true;
+        if (id >= BOT_BASE && (e.flags & FLAG_HEAVY)) _heavy.insert(id);
         if (e.flags & ENTRY_RADAR_ONLY) continue;
         Remote& r = _remotes[id];
         // After a silence the list starts again: nothing is interpolated across the gap.
