@@ -13,6 +13,7 @@
 #include "game/core/game.h"
 #include "game/interface/game_theme.h"
 #include "game/online/net.h"
+#include "game/online/net_match.h"
 #include "game/scenes.h"
 #include "game/sfx/sfx.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         tree.root()->add(std::make_unique<orvel::Sfx>(orvel::SfxOptions{.mobile = engine::is_mobile()}));
         tree.root()->add(std::make_unique<orvel::Net>());
         orvel::register_scene_types();
+        orvel::NetMatch::install_in_worlds();
         tree.change_scene(std::string(orvel::Game::MENU_SCENE));
 
         app.on_draw = [&](engine::SceneTree& t, glm::ivec2 size) {

@@ -76,6 +76,35 @@ std::optional<double> net_real(const Json& obj, std::string_view key) {
     return d;
 }
 
+std::optional<glm::vec3> net_vec3(const Json& value) {
+    if (!value.is_array() || value.size() < 3) return std::nullopt;
+    glm::vec3 out(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        const Json& e = value[size_t(i)];
+        if (!e.is_number()) return std::nullopt;
+        out[i] = float(e.get<double>()); // a value beyond float's range becomes infinite: refused
+        if (!std::isfinite(out[i])) return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<glm::vec3> net_vec3(const Json& obj, std::string_view key) {
+    const Json* v = engine::json_find(obj, key);
+    return v ? net_vec3(*v) : std::nullopt;
+}
+
+std::optional<uint32_t> net_seed(const Json& obj, std::string_view key) {
+    const Json* v = engine::json_find(obj, key);
+    if (!v || !v->is_number()) return std::nullopt;
+    // Conversions to uint32_t are modulo 2^32; a real goes through int64_t first, since turning
+    // a negative or huge double straight into an unsigned integer is undefined.
+    if (v->is_number_unsigned()) return uint32_t(v->get<uint64_t>());
+    if (v->is_number_integer()) return uint32_t(v->get<int64_t>());
+    const double d = std::trunc(v->get<double>());
+    if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+    return uint32_t(int64_t(d));
+}
+
 std::optional<RosterEntry> RosterEntry::from_json(const Json& j) {
     const std::optional<int64_t> id = net_whole(j, "id", I64_MIN, I64_MAX);
     if (!j.is_object() || !id) return std::nullopt;

@@ -22,6 +22,7 @@
 #include "game/online/net_udp.h"
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ std::optional<std::string> net_text(const Json& obj, std::string_view key);
 std::optional<bool> net_flag(const Json& obj, std::string_view key);
 // A real number (a whole number counts); nothing when absent, not a number or not finite.
 std::optional<double> net_real(const Json& obj, std::string_view key);
+// A point or direction: a list whose first three entries are finite numbers (more are ignored).
+std::optional<glm::vec3> net_vec3(const Json& obj, std::string_view key);
+std::optional<glm::vec3> net_vec3(const Json& value);
+// A shot seed: any whole number (signed or unsigned 64-bit, or a real within int64 that is
+// truncated), of which only the low 32 bits count (-1 is 0xFFFFFFFF). Nothing for anything else.
+std::optional<uint32_t> net_seed(const Json& obj, std::string_view key);
 
 // One player of a lobby. Required: "id".
 struct RosterEntry {

@@ -207,7 +207,10 @@ std::optional<SnapshotPacket> NetUdp::decode_snapshot(std::span<const uint8_t> b
     SnapshotPacket snap;
     snap.server_ms = engine::load_u32_le(body.data() + 5);
     const size_t count = body[9];
-    if (body.size() - SNAPSHOT_HEADER < count * SNAPSHOT_ENTRY) return std::nullopt;
+    if (body.size() - SNAPSHOT_HEADER < count * SNAPSHOT_ENTRY) {
+        snap.entries_cut = true;
+        return snap;
+    }
     snap.entries.resize(count);
     engine::ByteReader r(body.subspan(SNAPSHOT_HEADER, count * SNAPSHOT_ENTRY));
     for (SnapshotEntry& e : snap.entries) {

@@ -65,6 +65,9 @@ struct SnapshotEntry {
 struct SnapshotPacket {
     uint32_t server_ms = 0; // the server's time of the snapshot, milliseconds
     std::vector<SnapshotEntry> entries;
+    // The count promised more entries than the body holds: `entries` is empty, but the server
+    // time is good (the receiver's clock estimate still takes it).
+    bool entries_cut = false;
 };
 
 // The two session keys and the sealing and opening of datagrams, without any socket: NetUdp uses
@@ -159,8 +162,9 @@ public:
     // Encodes one command into out (COMMAND_LEN bytes), at the precision quantise() gives.
     static void encode_command(const InputCommand& command, uint8_t* out);
 
-    // Decoders for the server's bodies; nothing when the body is of another kind, too short, or
-    // (snapshot) its count promises more entries than it holds, or (ack) a value is not finite.
+    // Decoders for the server's bodies; nothing when the body is of another kind or too short for
+    // its header, or (ack) a position is not finite. A snapshot whose count promises more entries
+    // than it holds comes back with its server time, no entries and entries_cut set.
     static std::optional<AckPacket> decode_ack(std::span<const uint8_t> body);
     static std::optional<SnapshotPacket> decode_snapshot(std::span<const uint8_t> body);
 

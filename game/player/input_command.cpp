@@ -12,7 +12,7 @@ namespace {
 // integer is undefined).
 int64_t round_clamp(double v, int64_t lo, int64_t hi) {
     if (std::isnan(v)) return 0;
-    v = std::round(std::clamp(v, double(lo), double(hi)));
+    v = round_half_away(std::clamp(v, double(lo), double(hi)));
     return int64_t(v);
 }
 
@@ -22,6 +22,14 @@ double wrap_pi(double a) {
 }
 
 } // namespace
+
+double round_half_away(double v) {
+    return std::round(v);
+}
+
+double round_half_up(double v) {
+    return std::floor(v + 0.5);
+}
 
 QuantisedCommand quantise(const InputCommand& c) {
     QuantisedCommand q;

@@ -53,6 +53,12 @@ struct QuantisedCommand {
     int8_t lean = 0;     // lean x 127, -127..127
 };
 
+// The two rounding rules of what travels to the server. Datagram fields round halves away from
+// zero (-2.5 gives -3, as quantise does); the numbers of JSON requests round halves upward (-2.5
+// gives -2). Both give whole numbers: scale first (a value in 1/10000 rad, in mm, ...).
+double round_half_away(double v);
+double round_half_up(double v);
+
 QuantisedCommand quantise(const InputCommand& command);
 // What the server reads of a command, back in game units. The yaw comes back as carried, so
 // -31416 reads as -3.1416 (just below -pi; quantising that again gives +31416, the same direction).

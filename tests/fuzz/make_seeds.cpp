@@ -156,6 +156,122 @@ void images() {
 
 } // namespace
 
+// match_client_fuzz.cpp's runs: the spawn's epoch and seed, then one operation byte per step with
+// its fields (the operations are numbered there).
+class MatchRun {
+public:
+    MatchRun(uint8_t epoch, uint32_t seed) {
+        _in.push_back(epoch);
+        u32(seed);
+    }
+    MatchRun& body(std::span<const uint8_t> b, bool by_message = false) {
+        _in.push_back(by_message ? 0x80 : 0);
+        _in.push_back(uint8_t(b.size()));
+        _in.push_back(uint8_t(b.size() >> 8));
+        _in.insert(_in.end(), b.begin(), b.end());
+        return *this;
+    }
+    // Soldiers by who (0 the remote player, 1 the team-mate, 2 the local player, 3 a bot) at x, z
+    // (metres), walking at vx (quarters of a metre per second), with entry flags.
+    struct Soldier {
+        uint8_t who = 0;
+        int16_t x_cm = 0, z_cm = 0;
+        int8_t vx = 0;
+        uint8_t flags = 0;
+    };
+    MatchRun& snapshot(std::initializer_list<Soldier> soldiers, int jitter_ms = 0) {
+        _in.push_back(1);
+        _in.push_back(uint8_t(soldiers.size()));
+        u32(uint32_t(jitter_ms + 2000));
+        for (const Soldier& s : soldiers) {
+            _in.push_back(s.who);
+            Bytes e(17, 0);
+            engine::store_u16_le(e.data(), uint16_t(s.x_cm));
+            engine::store_u16_le(e.data() + 4, uint16_t(s.z_cm));
+            e[7] = 0x40; // a quarter turn
+            e[11] = uint8_t(s.vx);
+            e[13] = 1; // the second weapon of the welcome's list
+            e[14] = s.flags;
+            _in.insert(_in.end(), e.begin(), e.end());
+        }
+        return *this;
+    }
+    // An acknowledgement of the newest command, off by dx centimetres.
+    MatchRun& ack(int16_t dx_cm, bool by_message = false) {
+        _in.push_back(by_message ? 0x83 : 3);
+        _in.push_back(1); // this life's epoch
+        _in.push_back(0); // the newest command
+        _in.push_back(1); // centimetres
+        for (int k = 0; k < 3; ++k) {
+            u32(uint16_t(k == 0 ? dx_cm : 0));
+            u32(0);
+        }
+        return *this;
+    }
+    MatchRun& message(uint8_t type, std::string_view fields) {
+        _in.push_back(4);
+        _in.push_back(type);
+        _in.insert(_in.end(), fields.begin(), fields.end());
+        _in.push_back(0);
+        return *this;
+    }
+    MatchRun& later(uint8_t half_ms) {
+        _in.insert(_in.end(), {5, half_ms});
+        return *this;
+    }
+    MatchRun& walk(uint8_t steps, bool jump = false) {
+        _in.insert(_in.end(), {6, 2, uint8_t(jump), uint8_t(steps - 1)});
+        return *this;
+    }
+    MatchRun& settle() {
+        _in.push_back(7);
+        return *this;
+    }
+    const Bytes& bytes() const { return _in; }
+
+private:
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) _in.push_back(uint8_t(v >> (8 * i)));
+    }
+    Bytes _in;
+};
+
+void match_runs() {
+    MatchRun bodies(1, 12345);
+    for (const Bytes& b : server_bodies()) bodies.body(b).body(b, true);
+    write("match_client", "server_bodies", bodies.settle().bytes());
+
+    MatchRun walk(44, 7);
+    for (int k = 0; k < 6; ++k) {
+        const auto x = int16_t(-300 + 40 * k);
+        walk.snapshot({{0, x, -800, 4}, {1, int16_t(400 - 20 * k), -600, -2, 4}, {3, 0, -2000, 0, 32}},
+                      50 * k)
+            .walk(3)
+            .later(25)
+            .settle();
+    }
+    walk.ack(50).walk(2, true).ack(200, true).later(100).later(200).settle();
+    write("match_client", "walk_and_corrections", walk.bytes());
+
+    MatchRun events(3, 0xFFFFFFFF);
+    events.snapshot({{0, 0, -400}, {3, 200, -500, 0, 32}})
+        .later(10)
+        .settle()
+        .message(5, R"({"id":8,"w":"rifle","from":[0,1.4,-4],"to":[0.5,1.2,-6.1]})")
+        .message(6, R"({"id":2000000001,"heavy":true})")
+        .message(7, R"({"w":"shotgun","pos":[1,0,-3]})")
+        .message(8, R"({"pos":[2,0,-2]})")
+        .message(2, R"({"killed":true,"head":true})")
+        .message(1, R"({"victim":8,"killer":1,"head":true})")
+        .later(50)
+        .settle()
+        .message(0, R"({"pos":[1,0.1,2],"yaw":1.5,"epoch":4,"max_hp":100,"hp":80,"seed":-1,"gun":"smg"})")
+        .walk(4)
+        .ack(-30)
+        .settle();
+    write("match_client", "events_and_respawn", events.bytes());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds OUT\n");
@@ -166,6 +282,7 @@ int main(int argc, char** argv) {
     settings_and_codes();
     sound_cache();
     datagrams();
+    match_runs();
     images();
     std::printf("make_seeds: seeds written to %s\n", g_out.c_str());
     return 0;

@@ -55,6 +55,10 @@ TEST(ServerScript, BadScriptsSayWhereAndWhat) {
     const auto example = load_script(EXAMPLE, error);
     ASSERT_TRUE(example) << error;
     EXPECT_EQ(example->entries.size(), 7u);
+    const auto match =
+        load_script(std::string(ORVEL_SOURCE_DIR) + "/tests/server/scripts/yard_match.json", error);
+    ASSERT_TRUE(match) << error;
+    EXPECT_EQ(match->entries.size(), 7u);
 
     // The README shows the example whole; it must be the one that is tested.
     std::ifstream readme(std::string(ORVEL_SOURCE_DIR) + "/README.md");

@@ -2,7 +2,7 @@
 // screenshots.
 //
 //   walk [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID]
-//        [--solids OUT.json] [--out DIR] [SCRIPT]
+//        [--solids OUT.json] [--server ADDRESS] [--out DIR] [SCRIPT]
 //
 // Without --map the map is the stand-in level (StandInMap: a floor, ramps of 30 and 60 degrees, a
 // 1.5 m ceiling, a wall, low steps, a curb, and a corner of the kit's props); with --map any map id
@@ -15,6 +15,12 @@
 // settings, the world through the reduced-resolution view, and the touch controls' look (a mouse
 // move of n pixels turns as a touch drag of n pixels would). Each shot prints the player's state.
 // Needs a display (xvfb-run -a on a machine without one).
+//
+// --server plays the script in an online match instead: the tool signs in (as "Walker") to the
+// game server at ADDRESS -- the scripted test server, tests/server -- waits for its "match_start",
+// loads the match's world with the match client (the map as above: the stand-in level unless
+// --map), waits for the first spawn and then runs the script in real time, one physics step per
+// 1/rate s, so the server's snapshots and messages arrive as they would in the game.
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -32,6 +38,8 @@
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
 #include "game/look/pixel_tex.h"
+#include "game/online/net.h"
+#include "game/online/net_match.h"
 #include "game/player/ammo_pickup.h"
 #include "game/player/grenade.h"
 #include "game/player/player.h"
@@ -46,6 +54,7 @@
 #include "tools/walk/walk_platform.h"
 #include "tools/walk/walk_script.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +63,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: walk [--width N] [--height N] [--phone] [--quality low|medium|high] "
-                         "[--map ID] [--solids OUT.json] [--out DIR] [SCRIPT]\n");
+                         "[--map ID] [--solids OUT.json] [--server ADDRESS] [--out DIR] [SCRIPT]\n");
     return 2;
 }
 
@@ -117,14 +127,14 @@ void add_stand_in_gun(orvel::Weapon& weapon) {
     gun->set_position({0.15f, -0.15f, -0.5f});
 }
 
-void print_state(const std::string& name, const orvel::Player& p, const walk::RecordingLink& link) {
+void print_state(const std::string& name, const orvel::Player& p, const walk::RecordingLink* link) {
     const glm::vec3 at = p.global_position(), v = p.velocity();
     const auto* capsule = p.collider->shape_as<engine::CapsuleShape>();
     std::printf("%-10s at (%.2f, %.2f, %.2f) velocity (%.2f, %.2f, %.2f) floor %d crouch %d slide %d "
                 "capsule %.2f lean %.2f buttons %d\n",
                 name.c_str(), at.x, at.y, at.z, v.x, v.y, v.z, p.is_on_floor(), p._crouching, p.sliding,
                 capsule ? capsule->height() : 0.0f, p._lean_offset,
-                link.commands.empty() ? 0 : int(link.commands.back().buttons));
+                !link || link->commands.empty() ? 0 : int(link->commands.back().buttons));
 }
 
 // A point on the player's floor `at.x` metres ahead of the view (level) and `at.y` to its right.
@@ -168,12 +178,24 @@ void blast(engine::Node* world, glm::vec3 at) {
     grenade->explode_at(at);
 }
 
+// Display updates in real time (the connection's messages arrive between them) until done holds;
+// false after `seconds`.
+template <class Done> bool pump_real_time(engine::SceneTree& tree, double seconds, Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        tree.step(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int width = 1280, height = 720, quality = -1;
     bool phone = false;
-    std::string out = ".", script_path, map_id, solids_path;
+    std::string out = ".", script_path, map_id, solids_path, server;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -189,6 +211,8 @@ int main(int argc, char** argv) {
             map_id = argv[++i];
         } else if (a == "--solids" && v) {
             solids_path = argv[++i];
+        } else if (a == "--server" && v) {
+            server = argv[++i];
         } else if (a == "--out" && v) {
             out = argv[++i];
         } else if (a.starts_with("--") || !script_path.empty()) {
@@ -233,7 +257,19 @@ int main(int argc, char** argv) {
     renderer->settings() = game->last_pushed().render;
 
     // Offline: the world makes no match client; the map is the id's, or the stand-in level.
+    // Online: the match's world makes one, once the server has started the match.
     game->mode = "menu";
+    orvel::Net* net = nullptr;
+    if (!server.empty()) {
+        net = tree.root()->add(std::make_unique<orvel::Net>());
+        orvel::NetMatch::install_in_worlds();
+        net->connect_to(server, "Walker");
+        if (!pump_real_time(tree, 10.0, [&] { return game->mode == "online"; })) {
+            std::fprintf(stderr, "walk: no match started on %s: %s\n", server.c_str(),
+                         net->last_error().c_str());
+            return 1;
+        }
+    }
     if (map_id.empty())
         orvel::MapRegistry::set_override(walk::make_stand_in_map, walk::StandInMap::NAME);
     else
@@ -246,8 +282,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     orvel::Player* player = world->player;
-    auto* link = world->add(std::make_unique<walk::RecordingLink>(player));
-    player->net = link;
+    walk::RecordingLink* link = nullptr;
+    auto* match = dynamic_cast<orvel::NetMatch*>(world->net.get());
+    if (net) {
+        if (!match || !pump_real_time(tree, 10.0, [&] { return match->alive; })) {
+            std::fprintf(stderr, "walk: the match client was not spawned\n");
+            return 1;
+        }
+    } else {
+        link = world->add(std::make_unique<walk::RecordingLink>(player));
+        player->net = link;
+    }
     add_stand_in_gun(*player->weapon);
     if (!solids_path.empty()) {
         if (!write_text(solids_path, world->solid_record())) {
@@ -260,6 +305,13 @@ int main(int argc, char** argv) {
     tree.step(0.0);
     renderer->warm_up(*tree.root());
     engine::seed_global(3); // the same tracers and sparks on every run
+    // One physics step; online, at the pace of the server's clock.
+    auto tick = [&] {
+        const auto due = std::chrono::steady_clock::now() +
+                         std::chrono::microseconds(1000000 / tree.physics_ticks_per_second());
+        tree.step(1.0 / tree.physics_ticks_per_second());
+        if (net) std::this_thread::sleep_until(due);
+    };
 
     for (const walk::WalkStep& s : steps) {
         switch (s.kind) {
@@ -284,7 +336,7 @@ int main(int argc, char** argv) {
                 at = engine::Transform3D(engine::basis_from_euler({0.0f, yaw, 0.0f}), p);
             }
             player->respawn(at);
-            tree.step(1.0 / tree.physics_ticks_per_second());
+            tick();
             break;
         }
         case walk::WalkStep::Kind::Hold:
@@ -293,7 +345,7 @@ int main(int argc, char** argv) {
             break;
         case walk::WalkStep::Kind::Tap:
             for (const engine::InputEvent& ev : s.keys) tree.push_input(ev);
-            tree.step(1.0 / tree.physics_ticks_per_second());
+            tick();
             for (engine::InputEvent ev : s.keys) {
                 ev.pressed = false;
                 tree.push_input(ev);
@@ -306,7 +358,7 @@ int main(int argc, char** argv) {
                 tree.push_input(engine::InputEvent::mouse_motion({}, s.look));
             break;
         case walk::WalkStep::Kind::Wait:
-            for (int i = 0; i < s.count; ++i) tree.step(1.0 / tree.physics_ticks_per_second());
+            for (int i = 0; i < s.count; ++i) tick();
             break;
         case walk::WalkStep::Kind::Item:
             player->weapon->_apply_kind(s.name);
@@ -319,7 +371,7 @@ int main(int argc, char** argv) {
             const int apart = std::max(1, int(std::lround(interval * tree.physics_ticks_per_second())));
             for (int i = 0; i < s.count; ++i) {
                 if (i > 0)
-                    for (int k = 0; k < apart; ++k) tree.step(1.0 / tree.physics_ticks_per_second());
+                    for (int k = 0; k < apart; ++k) tick();
                 player->_shoot(player->weapon->fire(false));
             }
             break;
@@ -339,7 +391,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "walk: could not write %s\n", path.c_str());
                 return 1;
             }
-            print_state(s.name, *player, *link);
+            print_state(s.name, *player, link);
             break;
         }
         }

@@ -306,14 +306,26 @@ TEST(NetUdp, DecodesSnapshot) {
     EXPECT_FLOAT_EQ(e.lean, -0.12f);
     EXPECT_EQ(e.back_weapon, 9);
 
+    EXPECT_FALSE(snap->entries_cut);
     EXPECT_TRUE(NetUdp::decode_snapshot(make_snapshot(0, 0)));
-    EXPECT_TRUE(NetUdp::decode_snapshot(make_snapshot(1, 2))) << "trailing bytes are not read";
-    EXPECT_FALSE(NetUdp::decode_snapshot(make_snapshot(3, 2))) << "count beyond the body";
-    EXPECT_FALSE(NetUdp::decode_snapshot(make_snapshot(255, 0)));
+    const auto trailing = NetUdp::decode_snapshot(make_snapshot(1, 2));
+    ASSERT_TRUE(trailing) << "trailing bytes are not read";
+    EXPECT_EQ(trailing->entries.size(), 1u);
+    EXPECT_FALSE(NetUdp::decode_snapshot(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0})) << "no count";
+    EXPECT_FALSE(NetUdp::decode_snapshot(Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "another kind";
+}
+
+// A count beyond the body keeps the server time (the clock estimate takes it) and no entry.
+TEST(NetUdp, SnapshotShorterThanItsCountKeepsOnlyItsTime) {
     Bytes cut = make_snapshot(2, 2);
     cut.pop_back();
-    EXPECT_FALSE(NetUdp::decode_snapshot(cut));
-    EXPECT_FALSE(NetUdp::decode_snapshot(Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (const Bytes& body : {make_snapshot(3, 2), make_snapshot(255, 0), cut}) {
+        const auto snap = NetUdp::decode_snapshot(body);
+        ASSERT_TRUE(snap) << body.size();
+        EXPECT_TRUE(snap->entries_cut);
+        EXPECT_TRUE(snap->entries.empty());
+        EXPECT_EQ(snap->server_ms, 123456u);
+    }
 }
 
 // --- the channel on a loopback socket ------------------------------------------------------------
