@@ -1,16 +1,25 @@
 #include "game/world/maps/map_registry.h"
 
 #include "game/core/game_tables.h"
+#include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/woodland_map.h"
 
-#include <array>
+#include <memory>
 
 namespace orvel {
 
 namespace {
 
+template <class M> std::unique_ptr<MapBase> make_map(World& w) {
+    return std::make_unique<M>(w);
+}
+
 // The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"LabMap", make_map<LabMap>},
+    {"WoodlandMap", make_map<WoodlandMap>},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;
