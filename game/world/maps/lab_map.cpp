@@ -178,4 +178,8 @@ void LabMap::_lights() {
     }
 }
 
+std::unique_ptr<MapBase> make_lab_map(World& world) {
+    return std::make_unique<LabMap>(world);
+}
+
 } // namespace orvel

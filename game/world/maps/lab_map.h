@@ -12,6 +12,7 @@
 #include "engine/core/color.h"
 #include "game/world/maps/map_base.h"
 
+#include <memory>
 #include <vector>
 
 namespace orvel {
@@ -41,5 +42,7 @@ private:
     void _rooms();
     void _lights();
 };
+
+std::unique_ptr<MapBase> make_lab_map(World& world);
 
 } // namespace orvel

@@ -4,21 +4,18 @@
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/woodland_map.h"
-
-#include <memory>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-template <class M> std::unique_ptr<MapBase> make_map(World& w) {
-    return std::make_unique<M>(w);
-}
-
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"LabMap", make_map<LabMap>},
-    {"WoodlandMap", make_map<WoodlandMap>},
+    {"YardMap", &make_yard_map},
+    {"LabMap", &make_lab_map},
+    {"WoodlandMap", &make_woodland_map},
 };
 
 struct OverrideSlot {

@@ -316,4 +316,8 @@ void WoodlandMap::_tree(const vec3& pos, float s, bool solid) {
     }
 }
 
+std::unique_ptr<MapBase> make_woodland_map(World& world) {
+    return std::make_unique<WoodlandMap>(world);
+}
+
 } // namespace orvel

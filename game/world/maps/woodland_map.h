@@ -17,6 +17,7 @@
 #include "game/world/maps/map_base.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvel {
@@ -74,5 +75,7 @@ private:
     void _trees();
     void _tree(const glm::vec3& pos, float scale, bool solid);
 };
+
+std::unique_ptr<MapBase> make_woodland_map(World& world);
 
 } // namespace orvel
