@@ -100,6 +100,21 @@ TEST(WoodlandTrees, ScatterIgnoresAndLeavesTheGlobalGenerator) {
     for (size_t i = 0; i < a.ring.size(); ++i) EXPECT_EQ(a.ring[i].pos, b.ring[i].pos);
 }
 
+// Known answers for a server author rebuilding the scatter: the first solid tree, the last one,
+// and the tries it took, from the map's own keep-clear circles.
+TEST(WoodlandTrees, TheScatterGivesTheKnownTrees) {
+    WorldFixture f(false);
+    WoodlandMap* map = load_woodland(f);
+    ASSERT_NE(map, nullptr);
+    const WoodlandMap::TreeScatter s = WoodlandMap::tree_spots(map->_keep_clear);
+    ASSERT_EQ(s.solid.size(), 62u);
+    EXPECT_EQ(s.tries, 112);
+    EXPECT_EQ(s.solid.front().pos, vec3(25.1132011f, 0.0f, -6.30219316f));
+    EXPECT_EQ(s.solid.front().scale, 1.1179179f);
+    EXPECT_EQ(s.solid.back().pos, vec3(17.6941872f, 0.0f, -26.2843571f));
+    EXPECT_EQ(s.solid.back().scale, 1.33001447f);
+}
+
 // Every solid tree is a trunk of collision where the scatter put it, and nothing else of a tree
 // collides; loading again after other draws builds the same trunks.
 TEST(WoodlandTrees, TheWorldBuildsTheScatterAsTrunks) {
