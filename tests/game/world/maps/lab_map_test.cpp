@@ -1,6 +1,6 @@
 // The lab's rooms and doors as a player finds them: rays at chest height through every doorway pass,
 // rays through the walls beside them and through the outer walls do not, and the mezzanine's rail
-// is open only over the ramp.
+// is open only over the ramp. Beyond the walls nothing is built.
 #include "engine/physics/physics_space.h"
 #include "game/core/game_tables.h"
 #include "game/world/maps/lab_map.h"
@@ -19,6 +19,7 @@ TEST(LabMap, DoorsJoinTheRoomsAndTheOuterWallsAreClosed) {
     orvel::World* w = f.load();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(dynamic_cast<LabMap*>(w->map.get()), nullptr);
+    EXPECT_EQ(w->outside->child_count(), 0u) << "nothing stands beyond the sealed walls";
     engine::PhysicsSpace& space = w->world_3d()->ext<engine::PhysicsSpace>();
     auto blocked = [&](const vec3& from, const vec3& to) {
         return space.intersect_ray({.from = from, .to = to, .mask = uint32_t(orvel::GameTables::LAYER_WORLD)})
