@@ -1,7 +1,9 @@
 #include "game/world/maps/map_registry.h"
 
 #include "game/core/game_tables.h"
+#include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/woodland_map.h"
 #include "game/world/maps/yard_map.h"
 
 namespace orvel {
@@ -12,6 +14,8 @@ namespace {
 // one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
     {"YardMap", &make_yard_map},
+    {"LabMap", &make_lab_map},
+    {"WoodlandMap", &make_woodland_map},
 };
 
 struct OverrideSlot {
