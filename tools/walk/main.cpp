@@ -265,10 +265,24 @@ int main(int argc, char** argv) {
         case walk::WalkStep::Kind::Rate:
             tree.set_physics_ticks_per_second(s.count);
             break;
-        case walk::WalkStep::Kind::Spot:
-            player->respawn(s.start ? world->map->player_spawn() : engine::Transform3D(s.spot));
+        case walk::WalkStep::Kind::Spot: {
+            engine::Transform3D at = s.start ? world->map->player_spawn() : engine::Transform3D(s.spot);
+            if (s.spawns != walk::WalkStep::Spawns::None) {
+                const std::vector<glm::vec3> list =
+                    s.spawns == walk::WalkStep::Spawns::Free    ? world->map->spawns()
+                    : s.spawns == walk::WalkStep::Spawns::Team0 ? world->map->team_spawns()[0]
+                                                                : world->map->team_spawns()[1];
+                if (size_t(s.count) >= list.size()) {
+                    std::fprintf(stderr, "walk: line %d: the map has %zu spawns in that list\n", s.line,
+                                 list.size());
+                    return 2;
+                }
+                at = engine::Transform3D(list[size_t(s.count)]);
+            }
+            player->respawn(at);
             tree.step(1.0 / tree.physics_ticks_per_second());
             break;
+        }
         case walk::WalkStep::Kind::Hold:
         case walk::WalkStep::Kind::Release:
             for (const engine::InputEvent& ev : s.keys) tree.push_input(ev);

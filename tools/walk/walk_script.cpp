@@ -106,6 +106,16 @@ bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& 
         step.kind = WalkStep::Kind::Rate;
         if (!want(1)) return false;
         if (!whole(w[1], 10, 1000, step.count)) return fail("rate: a whole number from 10 to 1000");
+    } else if (cmd == "spot" && args >= 2 && w[1] == "spawn") {
+        step.kind = WalkStep::Kind::Spot;
+        step.spawns = WalkStep::Spawns::Free;
+        if (args != 2 || !whole(w[2], 0, 99, step.count)) return fail("spot spawn: a spawn's number from 0");
+    } else if (cmd == "spot" && args >= 2 && w[1] == "team") {
+        step.kind = WalkStep::Kind::Spot;
+        int team = 0;
+        if (args != 3 || !whole(w[2], 0, 1, team) || !whole(w[3], 0, 99, step.count))
+            return fail("spot team: a team (0 or 1) and a spawn's number from 0");
+        step.spawns = team == 0 ? WalkStep::Spawns::Team0 : WalkStep::Spawns::Team1;
     } else if (cmd == "spot") {
         step.kind = WalkStep::Kind::Spot;
         if (!want(1)) return false;

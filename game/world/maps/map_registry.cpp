@@ -2,6 +2,8 @@
 
 #include "game/core/game_tables.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/servers_map.h"
+#include "game/world/maps/station_map.h"
 
 #include <array>
 
@@ -9,8 +11,15 @@ namespace orvel {
 
 namespace {
 
+template <class Map> std::unique_ptr<MapBase> make_map(World& world) {
+    return std::make_unique<Map>(world);
+}
+
 // The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"ServersMap", &make_map<ServersMap>},
+    {"StationMap", &make_map<StationMap>},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;

@@ -46,6 +46,24 @@ TEST(WalkScript, ReadsEveryCommand) {
     EXPECT_TRUE(steps[8].start); // the map's start
 }
 
+TEST(WalkScript, ReadsTheMapsSpawnsAsSpots) {
+    std::vector<WalkStep> steps;
+    std::string error;
+    ASSERT_TRUE(walk::parse_walk_script("spot spawn 7\nspot team 0 2\nspot team 1 5\n", steps, error))
+        << error;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].spawns, WalkStep::Spawns::Free);
+    EXPECT_EQ(steps[0].count, 7);
+    EXPECT_EQ(steps[1].spawns, WalkStep::Spawns::Team0);
+    EXPECT_EQ(steps[1].count, 2);
+    EXPECT_EQ(steps[2].spawns, WalkStep::Spawns::Team1);
+    EXPECT_EQ(steps[2].count, 5);
+    for (const WalkStep& s : steps) {
+        EXPECT_EQ(s.kind, WalkStep::Kind::Spot);
+        EXPECT_FALSE(s.start);
+    }
+}
+
 TEST(WalkScript, ReadsTheStagingCommands) {
     const char* text = "item shotgun\n"
                        "burst 12\n"
@@ -87,6 +105,12 @@ TEST(WalkScript, BadLinesAreNamedWithTheirNumber) {
         {"look 3 x", "line 2: look: two numbers of pixels"},
         {"look nan 0", "line 2: look: two numbers of pixels"},
         {"spot roof", "line 2: spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
+        {"spot spawn", "line 2: spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
+        {"spot spawn x", "line 2: spot spawn: a spawn's number from 0"},
+        {"spot spawn 1 2", "line 2: spot spawn: a spawn's number from 0"},
+        {"spot team 2 0", "line 2: spot team: a team (0 or 1) and a spawn's number from 0"},
+        {"spot team 0", "line 2: spot team: a team (0 or 1) and a spawn's number from 0"},
+        {"spot team 1 -1", "line 2: spot team: a team (0 or 1) and a spawn's number from 0"},
         {"shot ../escape", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"shot a/b", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"item laser", "line 2: item: a weapon id of the catalogue"},
