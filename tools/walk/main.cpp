@@ -46,6 +46,7 @@
 #include "tools/walk/walk_platform.h"
 #include "tools/walk/walk_script.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,18 +267,21 @@ int main(int argc, char** argv) {
             tree.set_physics_ticks_per_second(s.count);
             break;
         case walk::WalkStep::Kind::Spot: {
-            engine::Transform3D at = s.start ? world->map->player_spawn() : engine::Transform3D(s.spot);
-            if (s.spawns != walk::WalkStep::Spawns::None) {
-                const std::vector<glm::vec3> list =
-                    s.spawns == walk::WalkStep::Spawns::Free    ? world->map->spawns()
-                    : s.spawns == walk::WalkStep::Spawns::Team0 ? world->map->team_spawns()[0]
-                                                                : world->map->team_spawns()[1];
-                if (size_t(s.count) >= list.size()) {
-                    std::fprintf(stderr, "walk: line %d: the map has %zu spawns in that list\n", s.line,
-                                 list.size());
-                    return 2;
+            engine::Transform3D at(s.spot);
+            if (s.start) {
+                at = world->map->player_spawn();
+            } else if (s.index >= 0) {
+                const std::vector<glm::vec3> points =
+                    s.team >= 0 ? world->map->team_spawns()[size_t(s.team)] : world->map->spawns();
+                if (size_t(s.index) >= points.size()) {
+                    std::fprintf(stderr, "walk: line %d: the map has %zu such spawn points\n", s.line,
+                                 points.size());
+                    return 1;
                 }
-                at = engine::Transform3D(list[size_t(s.count)]);
+                // Turned toward the map's middle, the way a spawn faces into the level.
+                const glm::vec3 p = points[size_t(s.index)];
+                const float yaw = std::atan2(p.x, p.z);
+                at = engine::Transform3D(engine::basis_from_euler({0.0f, yaw, 0.0f}), p);
             }
             player->respawn(at);
             tree.step(1.0 / tree.physics_ticks_per_second());

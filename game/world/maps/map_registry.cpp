@@ -4,21 +4,18 @@
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/servers_map.h"
 #include "game/world/maps/station_map.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-template <class Map> std::unique_ptr<MapBase> make_map(World& world) {
-    return std::make_unique<Map>(world);
-}
-
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"ServersMap", &make_map<ServersMap>},
-    {"StationMap", &make_map<StationMap>},
+    {"YardMap", &make_yard_map},
+    {"ServersMap", &make_servers_map},
+    {"StationMap", &make_station_map},
 };
 
 struct OverrideSlot {

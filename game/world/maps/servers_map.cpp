@@ -428,4 +428,8 @@ MapEnvironment ServersMap::environment() const {
     return e;
 }
 
+std::unique_ptr<MapBase> make_servers_map(World& world) {
+    return std::make_unique<ServersMap>(world);
+}
+
 } // namespace orvel

@@ -77,4 +77,6 @@ public:
     void _lights();
 };
 
+std::unique_ptr<MapBase> make_servers_map(World& world);
+
 } // namespace orvel

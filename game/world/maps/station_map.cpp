@@ -200,4 +200,8 @@ MapEnvironment StationMap::environment() const {
     return e;
 }
 
+std::unique_ptr<MapBase> make_station_map(World& world) {
+    return std::make_unique<StationMap>(world);
+}
+
 } // namespace orvel

@@ -56,4 +56,6 @@ public:
     void _lights();
 };
 
+std::unique_ptr<MapBase> make_station_map(World& world);
+
 } // namespace orvel
