@@ -3,6 +3,8 @@
 #include "game/core/game_tables.h"
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/servers_map.h"
+#include "game/world/maps/station_map.h"
 #include "game/world/maps/woodland_map.h"
 #include "game/world/maps/yard_map.h"
 
@@ -13,9 +15,8 @@ namespace {
 // The map builders that exist, by class name. Each map's builder joins this list when it is built,
 // one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"YardMap", &make_yard_map},
-    {"LabMap", &make_lab_map},
-    {"WoodlandMap", &make_woodland_map},
+    {"YardMap", &make_yard_map},       {"LabMap", &make_lab_map},         {"WoodlandMap", &make_woodland_map},
+    {"ServersMap", &make_servers_map}, {"StationMap", &make_station_map},
 };
 
 struct OverrideSlot {

@@ -325,6 +325,70 @@ std::vector<std::string> ramp_faults(orvel::World& w, const orvel::World::RampLi
     return out;
 }
 
+std::vector<std::string> side_landing_faults(orvel::World& w, const orvel::World::RampLine& r) {
+    vec3 ahead = r.top - r.bottom;
+    ahead.y = 0.0f;
+    ahead = engine::safe_normalize(ahead);
+    const vec3 across(-ahead.z, 0.0f, ahead.x);
+    // Just beside the top's edge, where the player steps off the slab's side.
+    std::string found;
+    for (float side : {-1.0f, 1.0f}) {
+        const vec3 beside = r.top + across * (side * (r.width * 0.5f + 0.3f));
+        const auto hit = space_of(w).intersect_ray({.from = beside + vec3(0.0f, 0.5f, 0.0f),
+                                                    .to = beside - vec3(0.0f, 1.5f, 0.0f),
+                                                    .mask = WORLD_LAYER});
+        if (hit && hit->normal.y >= 0.9f &&
+            std::abs(hit->position.y - r.top.y) <= orvel::MovementRules::STEP_HEIGHT_MAX)
+            return {};
+        if (hit)
+            found += (found.empty() ? "" : "; ") +
+                     ("y " + num(hit->position.y) + " (" + solid_name(hit->collider) + ")");
+    }
+    return {"ramp " + vec(r.bottom) + " to " + vec(r.top) + ": no floor within a step beside its top" +
+            (found.empty() ? std::string() : ", only " + found)};
+}
+
+std::vector<std::string> walk_faults(orvel::World& w, const std::vector<vec3>& path) {
+    using orvel::MovementRules;
+    std::vector<std::string> out;
+    if (path.size() < 2) return out;
+    engine::PhysicsSpace& space = space_of(w);
+    const engine::CapsuleShape capsule(MovementRules::CAPSULE_RADIUS, MovementRules::STAND_HEIGHT);
+    const float floor_min_y = std::cos(engine::deg_to_rad(MovementRules::FLOOR_MAX_ANGLE_DEG));
+    float last = path.front().y;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        // Between the corners, never on them: a corner may lie on an edge, where a ray down meets
+        // the edge's side as well as its top.
+        const int n = int(glm::distance(path[i], path[i + 1]) / 0.1f) + 1;
+        for (int k = 0; k < n; ++k) {
+            const vec3 p = glm::mix(path[i], path[i + 1], (float(k) + 0.5f) / float(n));
+            const std::string at = "walk at (" + num(p.x) + ", " + num(p.z) + "): ";
+            const auto hit = space.intersect_ray(
+                {.from = {p.x, last + 1.0f, p.z}, .to = {p.x, last - 1.0f, p.z}, .mask = WORLD_LAYER});
+            if (!hit || hit->normal.y < floor_min_y) {
+                out.push_back(at + "no walkable floor");
+                return out;
+            }
+            if (std::abs(hit->position.y - last) > MovementRules::STEP_HEIGHT_MAX) {
+                out.push_back(at + "an edge of " + num(hit->position.y - last) + " m (" +
+                              solid_name(hit->collider) + ")");
+                return out;
+            }
+            last = hit->position.y;
+            const vec3 body = hit->position + vec3(0.0f, 0.05f + MovementRules::STAND_HEIGHT * 0.5f, 0.0f);
+            for (const engine::ShapeHit& h : space.intersect_shape(
+                     {.shape = &capsule, .transform = engine::Transform3D(body), .mask = WORLD_LAYER}))
+                if (h.depth > 0.001f) {
+                    out.push_back(at + "no room for a standing player: " + solid_name(h.collider) +
+                                  " is in the way");
+                    return out;
+                }
+        }
+    }
+    if (std::abs(last - path.back().y) > 0.01f) out.push_back("the walk ends at y " + num(last));
+    return out;
+}
+
 // ---- overlaps ---------------------------------------------------------------------------------
 
 namespace {

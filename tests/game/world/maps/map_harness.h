@@ -12,7 +12,8 @@
 //     area; 0.1 m above a floor (a ray down from 0.5 m above meets a walkable top 0.1 m below,
 //     to 1 mm); clear for a standing player (MovementRules' capsule overlaps no solid).
 //   - Every ramp's top meets a floor: just past it, the floor is within a step (STEP_HEIGHT_MAX)
-//     of the top.
+//     of the top; for a ramp the map lists as left sideways (climbing beside a platform's edge),
+//     just beside its top instead.
 //   - Overlap audit: every pair of solids that interpenetrate by more than OVERLAP_DEPTH is on
 //     the map's reviewed allow-list, and every allow-list entry still matches an overlap.
 //   - Counts of omni lights, spot lights, flickering lights and glows (MapBase::glow and
@@ -80,6 +81,13 @@ struct AllowedOverlap {
     std::string why;
 };
 
+// A ramp that climbs beside a floor's edge and is left sideways at its top: its floor lies beside
+// the top, not past it. Matched by the ramp's top (world space, to MATCH_DISTANCE).
+struct SideLanding {
+    glm::vec3 top{0.0f};
+    std::string why;
+};
+
 // The play area every spawn must lie in, as x and z bounds (metres).
 struct PlayArea {
     glm::vec2 min{0.0f};
@@ -97,6 +105,8 @@ struct MapExpectation {
     int glows = 0;                        // meshes of MapBase::glow and glow_ring
     std::optional<int> global_words;      // 32-bit words drawn from the global generator by the build
     std::vector<AllowedOverlap> overlaps; // the reviewed solid overlaps
+    // Ramps left sideways at the top, climbing beside a platform: checked beside the top.
+    std::vector<SideLanding> side_landings;
 };
 
 using ExpectationMaker = MapExpectation (*)();
@@ -165,6 +175,12 @@ std::unique_ptr<LoadedMap> load_map(const std::string& id, const LoadOptions& op
 std::vector<std::string> spawn_faults(orvel::World& world, const glm::vec3& spawn, const PlayArea& area);
 // A ramp's top: a floor within a step of it just past the top.
 std::vector<std::string> ramp_faults(orvel::World& world, const orvel::World::RampLine& ramp);
+// A ramp left sideways: a floor within a step of its top just beside it, on one side or the other.
+std::vector<std::string> side_landing_faults(orvel::World& world, const orvel::World::RampLine& ramp);
+// A walk along a polyline (the points at floor height): under every 10 cm a walkable floor never
+// more than a step (STEP_HEIGHT_MAX) from the last, with room above it for a standing player; the
+// walk ends at the last point's height. Empty when it can be walked; else the first fault.
+std::vector<std::string> walk_faults(orvel::World& world, const std::vector<glm::vec3>& path);
 // Depth of interpenetration of two solids (0 when they are apart or only touch), by separating
 // axes; cylinders are taken as 24-sided prisms.
 float overlap_depth(const Solid& a, const Solid& b);

@@ -116,4 +116,56 @@ TEST_F(FaultyLevel, RampFaultsFindLipsAndDrops) {
     EXPECT_NE(drop[0].find("no floor"), std::string::npos) << drop[0]; // the ground is 2 m below
 }
 
+TEST_F(FaultyLevel, WalkFaultsFindEdgesAndObstacles) {
+    struct Case {
+        const char* what;
+        std::vector<vec3> path;
+        const char* fault; // a word of the expected fault, or null for none
+    };
+    // A lip meets the standing player's body before the ray down finds it; a drop is an edge.
+    const Case cases[] = {
+        {"up the ramp onto its deck", {{0, 0, 0}, {0, 0, -1.9f}, {0, 2, -8}, {0, 2, -10}}, nullptr},
+        {"up the ramp under the higher deck",
+         {{10, 0, 0}, {10, 0, -1.9f}, {10, 2, -8}, {10, 2.25f, -10}},
+         "no room"},
+        {"down from the higher deck onto the ramp", {{10, 2.25f, -11}, {10, 1.9f, -7.5f}}, "edge"},
+        {"into the crate", {{3, 0, 5}, {7, 0, 5}}, "no room"},
+        {"off the ramp's end", {{-10, 0, 0}, {-10, 0, -1.9f}, {-10, 2, -8}, {-10, 2, -9}}, "no walkable"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> faults = map_harness::walk_faults(*w, c.path);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << c.what << ": " << faults.front();
+            continue;
+        }
+        ASSERT_FALSE(faults.empty()) << c.what;
+        EXPECT_NE(faults.front().find(c.fault), std::string::npos) << c.what << ": " << faults.front();
+    }
+}
+
+// Two ramps climbing along x to 1 m: one beside a platform's edge, one beside nothing.
+TEST(MapHarnessSelf, SideLandingsNeedAFloorBesideTheTop) {
+    world_test::WorldFixture f;
+    f.setup_map = [](world_test::TestMap& m) {
+        m.on_build = [](world_test::TestMap& map) {
+            map.floor_slab(20.0f, 20.0f, "asphalt");
+            map.w.box({2.0f, 0.5f, -6.0f}, {12.0f, 1.0f, 4.0f}, "concrete"); // x -4 to 8, z -8 to -4, top 1
+            map.w.ramp({12.0f, 0.0f, -3.0f}, {4.0f, 1.0f, -3.0f}, 2.0f, "metal"); // z -4 to -2
+            map.w.ramp({12.0f, 0.0f, 8.0f}, {4.0f, 1.0f, 8.0f}, 2.0f, "metal");
+        };
+    };
+    orvel::World* w = f.load();
+    ASSERT_NE(w, nullptr);
+    const std::vector<orvel::World::RampLine>& ramps = w->ramps();
+    ASSERT_EQ(ramps.size(), 2u);
+    // Past either top is the ground 1 m down.
+    EXPECT_EQ(map_harness::ramp_faults(*w, ramps[0]).size(), 1u);
+    EXPECT_EQ(map_harness::ramp_faults(*w, ramps[1]).size(), 1u);
+    EXPECT_TRUE(map_harness::side_landing_faults(*w, ramps[0]).empty())
+        << map_harness::side_landing_faults(*w, ramps[0]).front();
+    const std::vector<std::string> lone = map_harness::side_landing_faults(*w, ramps[1]);
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_NE(lone[0].find("no floor within a step beside"), std::string::npos) << lone[0];
+}
+
 } // namespace

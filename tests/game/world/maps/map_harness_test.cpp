@@ -103,10 +103,20 @@ TEST_P(MapChecks, SpawnsStandClearOnAFloorInsideTheLevel) {
 TEST_P(MapChecks, RampTopsMeetAFloor) {
     auto m = load();
     ASSERT_TRUE(m);
+    const std::vector<map_harness::SideLanding>& sideways = rows().side_landings;
+    std::vector<bool> used(sideways.size(), false);
     std::vector<std::string> faults;
-    for (const orvel::World::RampLine& r : m->snapshot.ramps)
-        for (std::string& f : map_harness::ramp_faults(*m->world, r)) faults.push_back(std::move(f));
+    for (const orvel::World::RampLine& r : m->snapshot.ramps) {
+        bool beside = false;
+        for (size_t k = 0; k < sideways.size(); ++k)
+            if (glm::distance(r.top, sideways[k].top) <= map_harness::MATCH_DISTANCE) beside = used[k] = true;
+        for (std::string& f :
+             beside ? map_harness::side_landing_faults(*m->world, r) : map_harness::ramp_faults(*m->world, r))
+            faults.push_back(std::move(f));
+    }
     EXPECT_TRUE(faults.empty()) << joined(faults);
+    for (size_t k = 0; k < sideways.size(); ++k)
+        EXPECT_TRUE(used[k]) << "no ramp tops out at the side landing listed for " << sideways[k].why;
 }
 
 TEST_P(MapChecks, SolidOverlapsAreTheReviewedOnes) {
