@@ -1,10 +1,11 @@
 // backdrop: the main menu as the game starts to it -- the logo over the world in backdrop mode --
 // photographed at four points of the backdrop's orbit (0, 90, 180 and 270 degrees).
 //
-//   backdrop [--width N] [--height N] [--phone] [--map ID] [--out DIR]
+//   backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID] [--out DIR]
 //
 // Without --map the backdrop shows the walk tool's stand-in level (no map of the game is built yet);
-// with it, the map of that id as the menu would load it. --phone draws as the phone build does.
+// with it, the map of that id as the menu would load it. --phone draws as the phone build does;
+// --quality applies that graphics preset first.
 // Writes DIR/backdrop_000.png ... backdrop_270.png. Needs a display (xvfb-run -a without one).
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -30,11 +31,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: backdrop [--width N] [--height N] [--phone] [--map ID] [--out DIR]\n");
+    std::fprintf(stderr,
+                 "usage: backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID] "
+                 "[--out DIR]\n");
     return 2;
 }
 
@@ -46,10 +50,22 @@ bool parse_size(const char* s, int& out) {
     return true;
 }
 
+bool parse_quality(std::string_view s, int& out) {
+    if (s == "low")
+        out = orvel::Quality::LOW;
+    else if (s == "medium")
+        out = orvel::Quality::MEDIUM;
+    else if (s == "high")
+        out = orvel::Quality::HIGH;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 1280, height = 720;
+    int width = 1280, height = 720, quality = -1;
     bool phone = false;
     std::string out = ".", map_id;
     for (int i = 1; i < argc; ++i) {
@@ -61,6 +77,8 @@ int main(int argc, char** argv) {
             if (!parse_size(argv[++i], width)) return usage();
         } else if (a == "--height" && has_value) {
             if (!parse_size(argv[++i], height)) return usage();
+        } else if (a == "--quality" && has_value) {
+            if (!parse_quality(argv[++i], quality)) return usage();
         } else if (a == "--map" && has_value) {
             map_id = argv[++i];
         } else if (a == "--out" && has_value) {
@@ -95,6 +113,7 @@ int main(int argc, char** argv) {
     engine::register_physics_types();
     orvel::register_scene_types();
     auto game = walk::make_walk_game({.mobile = phone, .mobile_renderer = phone, .window_height = height});
+    if (quality >= 0) game->apply_preset(quality);
     game->apply_settings();
     renderer->settings() = game->last_pushed().render;
     orvel::install_theme(*game);
