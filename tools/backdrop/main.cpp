@@ -3,9 +3,9 @@
 //
 //   backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID] [--out DIR]
 //
-// Without --map the backdrop shows the walk tool's stand-in level (no map of the game is built yet);
-// with it, the map of that id as the menu would load it. --phone draws as the phone build does;
-// --quality applies that graphics preset first.
+// Without --map the backdrop shows the walk tool's stand-in level; with it, the map of that id as
+// the menu would load it. --phone draws as the phone build does; --quality applies that graphics
+// preset first.
 // Writes DIR/backdrop_000.png ... backdrop_270.png. Needs a display (xvfb-run -a without one).
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -31,14 +31,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID] "
-                 "[--out DIR]\n");
+    std::fprintf(stderr, "usage: backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] "
+                         "[--map ID] [--out DIR]\n");
     return 2;
 }
 
@@ -47,18 +45,6 @@ bool parse_size(const char* s, int& out) {
     const long v = std::strtol(s, &end, 10);
     if (!end || *end || v < 64 || v > 8192) return false;
     out = int(v);
-    return true;
-}
-
-bool parse_quality(std::string_view s, int& out) {
-    if (s == "low")
-        out = orvel::Quality::LOW;
-    else if (s == "medium")
-        out = orvel::Quality::MEDIUM;
-    else if (s == "high")
-        out = orvel::Quality::HIGH;
-    else
-        return false;
     return true;
 }
 
@@ -78,7 +64,15 @@ int main(int argc, char** argv) {
         } else if (a == "--height" && has_value) {
             if (!parse_size(argv[++i], height)) return usage();
         } else if (a == "--quality" && has_value) {
-            if (!parse_quality(argv[++i], quality)) return usage();
+            const std::string q = argv[++i];
+            if (q == "low")
+                quality = orvel::Quality::LOW;
+            else if (q == "medium")
+                quality = orvel::Quality::MEDIUM;
+            else if (q == "high")
+                quality = orvel::Quality::HIGH;
+            else
+                return usage();
         } else if (a == "--map" && has_value) {
             map_id = argv[++i];
         } else if (a == "--out" && has_value) {

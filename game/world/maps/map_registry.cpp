@@ -4,17 +4,18 @@
 #include "game/world/maps/bazaar_map.h"
 #include "game/world/maps/docks_map.h"
 #include "game/world/maps/map_base.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"BazaarMap", make_bazaar_map},
-    {"DocksMap", make_docks_map},
+    {"YardMap", &make_yard_map},
+    {"BazaarMap", &make_bazaar_map},
+    {"DocksMap", &make_docks_map},
 };
 
 struct OverrideSlot {
