@@ -5,6 +5,8 @@
 //   - meshes:  void fragment()  writes ALBEDO (vec3), ALPHA, EMISSION (vec3), ROUGHNESS, METALLIC;
 //              optional void vertex() may change VERTEX (object space) and NORMAL.
 //              Reads UV, COLOR, VERTEX, NORMAL, WORLD_POSITION, WORLD_NORMAL, VIEW_DIR, TIME.
+//              The whole source is compiled for the vertex stage too: there dFdx, dFdy and fwidth
+//              read as zero, so fragment() may use them.
 //   - sky:     void sky()  writes COLOR (vec3); reads EYEDIR (unit, world), SUN_DIRECTION (unit,
 //              toward the sun), SUN_COLOR, SUN_ENERGY, SCREEN_UV, TIME.
 //   - canvas:  void fragment()  writes COLOR (vec4); reads UV, SCREEN_UV, COLOR (the command's

@@ -140,6 +140,9 @@ flat out ivec3 v_lights;
 #endif
 )";
     s += "#ifdef SHADER_MATERIAL\n";
+    // The material's whole source compiles in this stage too, for its vertex(), and its fragment()
+    // with it: the screen-space derivatives only the fragment stage has read as zero here.
+    s += "#define dFdx(p) ((p) * 0.0)\n#define dFdy(p) ((p) * 0.0)\n#define fwidth(p) ((p) * 0.0)\n";
     s += k_scene_builtins;
     s += user;
     s += "\n#endif\n";

@@ -1,6 +1,8 @@
 #include "game/world/maps/map_registry.h"
 
 #include "game/core/game_tables.h"
+#include "game/world/maps/bazaar_map.h"
+#include "game/world/maps/docks_map.h"
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/servers_map.h"
@@ -14,10 +16,17 @@ namespace {
 
 // The map builders that exist, by class name. Each map's builder joins this list when it is built,
 // one line of its own.
+// clang-format off
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"YardMap", &make_yard_map},       {"LabMap", &make_lab_map},         {"WoodlandMap", &make_woodland_map},
-    {"ServersMap", &make_servers_map}, {"StationMap", &make_station_map},
+    {"YardMap", &make_yard_map},
+    {"LabMap", &make_lab_map},
+    {"WoodlandMap", &make_woodland_map},
+    {"ServersMap", &make_servers_map},
+    {"StationMap", &make_station_map},
+    {"BazaarMap", &make_bazaar_map},
+    {"DocksMap", &make_docks_map},
 };
+// clang-format on
 
 struct OverrideSlot {
     MapRegistry::Override make;

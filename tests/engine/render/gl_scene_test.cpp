@@ -8,6 +8,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
 #include "engine/render/render_frontend.h"
+#include "engine/render/shader.h"
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 #include "gl_test_util.h"
@@ -679,6 +680,33 @@ TEST_P(GlSceneTest, WarmedUpMaterialsBuildNothingWhenFirstDrawn) {
     add_box(s.tree.root(), {1, 1, 1}, {0, 0.5f, -10}, painted);
     EXPECT_GT(draw(), 0u);
     EXPECT_EQ(draw(), 0u) << "and kept";
+}
+
+// A material's fragment() may read screen-space derivatives: its source compiles in the vertex
+// stage too (for vertex()), where they read as zero.
+TEST_P(GlSceneTest, AShaderMaterialsFragmentMayUseDerivatives) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    Scene s;
+    auto m = ShaderMaterial::create(Shader::from_source(R"(
+void fragment() {
+    float across = fwidth(WORLD_POSITION.x) + length(dFdx(UV)) + length(dFdy(UV));
+    ALBEDO = vec3(0.0);
+    EMISSION = across > 0.0 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+}
+)",
+                                                        "derivatives"));
+    m->unshaded = true;
+    add_box(s.tree.root(), {2, 2, 0.2f}, {0, 1.5f, 5}, m);
+    RenderTarget target({W, H});
+    auto* r = gl.renderer.get();
+    r->begin_frame();
+    r->render_viewport(*s.tree.root(), &target);
+    auto img = r->read_pixels(&target);
+    ASSERT_TRUE(img);
+    const glm::ivec2 px = s.project({0, 1.5f, 5.1f});
+    const Rgb c = sample(*img, px.x, px.y, 1);
+    EXPECT_GT(c.g, c.r + 0.5f) << c.r << " " << c.g; // green through the scene's light fog
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GlSceneTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),
