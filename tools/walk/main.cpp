@@ -32,7 +32,6 @@
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
 #include "game/look/pixel_tex.h"
-#include "game/look/batcher.h"
 #include "game/player/ammo_pickup.h"
 #include "game/player/grenade.h"
 #include "game/player/player.h"
@@ -48,9 +47,6 @@
 #include "tools/walk/walk_script.h"
 
 #include <cstdio>
-#include <chrono>
-#include <algorithm>
-#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -249,20 +245,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     orvel::Player* player = world->player;
-    {
-        std::vector<engine::MeshInstance3D*> all;
-        world->collect_of_type(all);
-        std::map<std::string, int> by;
-        for (auto* mi : all) if (mi->is_visible_in_tree()) by[mi->parent() ? std::string(mi->parent()->name()) : "?"]++;
-        for (auto& [k, v] : by) std::printf("  diag %s: %d\n", k.c_str(), v);
-        std::map<uint64_t, int> mats; std::map<std::string, int> looks; int noshadow = 0;
-        for (auto* mi : all) if (mi->parent() && std::string(mi->parent()->name()) == "Batches") {
-            mats[mi->material_override()->id()]++;
-            if (!mi->cast_shadow()) noshadow++;
-            if (mi->material_override()->is_standard()) looks[orvel::Batcher::look(static_cast<engine::StandardMaterial3D&>(*mi->material_override()))]++;
-        }
-        std::printf("  diag mats %zu looks %zu noshadow %d\n", mats.size(), looks.size(), noshadow);
-    }
     auto* link = world->add(std::make_unique<walk::RecordingLink>(player));
     player->net = link;
     add_stand_in_gun(*player->weapon);
@@ -284,7 +266,6 @@ int main(int argc, char** argv) {
             tree.set_physics_ticks_per_second(s.count);
             break;
         case walk::WalkStep::Kind::Spot:
-            if (s.count >= 50000) player->respawn(engine::Transform3D(engine::basis_from_euler_degrees({0.0f, float(s.count - 100000), 0.0f}), s.spot)); else
             player->respawn(s.start ? world->map->player_spawn() : engine::Transform3D(s.spot));
             tree.step(1.0 / tree.physics_ticks_per_second());
             break;
@@ -341,21 +322,6 @@ int main(int argc, char** argv) {
                 return 1;
             }
             print_state(s.name, *player, *link);
-            if (getenv("FPS")) {
-                std::vector<double> ms; uint32_t dc = 0, sh = 0;
-                for (int i = 0; i < 80; ++i) {
-                    tree.step(1.0 / 60.0);
-                    const auto t0 = std::chrono::steady_clock::now();
-                    renderer->begin_frame();
-                    renderer->render_frame(*tree.root(), gui->draw());
-                    renderer->finish();
-                    if (i >= 20) ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                    dc = renderer->stats().draw_calls; sh = renderer->stats().shadow_draw_calls;
-                }
-                std::sort(ms.begin(), ms.end());
-                std::printf("  fps median %.2f ms (%.1f fps), steady draws %u shadow %u\n", ms[ms.size()/2], 1000.0/ms[ms.size()/2], dc, sh);
-            }
-            { const auto& st = renderer->stats(); std::fprintf(stdout, "  draws %u shadow %u canvas %u tris %u visible %u culled %u\n", st.draw_calls, st.shadow_draw_calls, st.canvas_draw_calls, st.triangles, st.visible_objects, st.culled_objects); }
             break;
         }
         }

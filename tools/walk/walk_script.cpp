@@ -108,7 +108,6 @@ bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& 
         if (!whole(w[1], 10, 1000, step.count)) return fail("rate: a whole number from 10 to 1000");
     } else if (cmd == "spot") {
         step.kind = WalkStep::Kind::Spot;
-        if (args == 4) { step.spot = {std::stof(std::string(w[1])), std::stof(std::string(w[2])), std::stof(std::string(w[3]))}; step.count = std::stoi(std::string(w[4])) + 100000; return true; }
         if (!want(1)) return false;
         step.start = w[1] == "start";
         if (!step.start && !spot_named(w[1], step.spot))
