@@ -1,5 +1,6 @@
-// The city: its own rules (parapets, block windows, railings, the skyline), the pieces its build
-// makes, its random draws, and that every way up a player is meant to take is open.
+// The city beyond the map harness: its own rules (parapets, block windows, railings, the skyline),
+// the pieces its build makes, its random draws, and that every way up a player is meant to take is
+// open.
 #include "engine/core/random.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape.h"
