@@ -2,6 +2,7 @@
 
 #include "game/core/game_tables.h"
 #include "game/world/maps/bazaar_map.h"
+#include "game/world/maps/city_map.h"
 #include "game/world/maps/docks_map.h"
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
@@ -25,6 +26,7 @@ constexpr MapRegistry::Builder BUILDERS[] = {
     {"StationMap", &make_station_map},
     {"BazaarMap", &make_bazaar_map},
     {"DocksMap", &make_docks_map},
+    {"CityMap", &make_city_map},
 };
 // clang-format on
 
