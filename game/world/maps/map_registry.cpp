@@ -2,6 +2,8 @@
 
 #include "game/core/game_tables.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/outpost_map.h"
+#include "game/world/maps/quarry_map.h"
 
 #include <array>
 
@@ -10,7 +12,10 @@ namespace orvel {
 namespace {
 
 // The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"OutpostMap", make_outpost_map},
+    {"QuarryMap", make_quarry_map},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;
