@@ -4,17 +4,18 @@
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/outpost_map.h"
 #include "game/world/maps/quarry_map.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"OutpostMap", make_outpost_map},
-    {"QuarryMap", make_quarry_map},
+    {"YardMap", &make_yard_map},
+    {"OutpostMap", &make_outpost_map},
+    {"QuarryMap", &make_quarry_map},
 };
 
 struct OverrideSlot {
