@@ -45,10 +45,6 @@ public:
     engine::Transform3D player_spawn() const override;
     MapEnvironment environment() const override;
 
-    // A stepped pile at foot point `p` of size `r`: three solid tiers 1.4 m high, tier i scaled by
-    // 1 - 0.28 i (2 r k wide along its own x, 1.5 r k along z) and turned 18 + 9 i degrees.
-    void _stockpile(const glm::vec3& p, float r);
-
 private:
     void _bench();
     void _plant();
@@ -56,6 +52,9 @@ private:
     void _stockpiles();
     void _vehicles();
     void _clutter();
+    // A stepped pile at foot point `p` of size `r`: three solid tiers 1.4 m high, tier i scaled by
+    // k = 1 - 0.28 i (2 r k along its own x, 1.5 r k along z) and turned 18 + 9 i degrees.
+    void _stockpile(const glm::vec3& p, float r);
 };
 
 std::unique_ptr<MapBase> make_quarry_map(World& world);
