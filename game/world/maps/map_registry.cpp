@@ -6,6 +6,8 @@
 #include "game/world/maps/docks_map.h"
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/map_base.h"
+#include "game/world/maps/outpost_map.h"
+#include "game/world/maps/quarry_map.h"
 #include "game/world/maps/servers_map.h"
 #include "game/world/maps/station_map.h"
 #include "game/world/maps/woodland_map.h"
@@ -27,6 +29,8 @@ constexpr MapRegistry::Builder BUILDERS[] = {
     {"BazaarMap", &make_bazaar_map},
     {"DocksMap", &make_docks_map},
     {"CityMap", &make_city_map},
+    {"OutpostMap", &make_outpost_map},
+    {"QuarryMap", &make_quarry_map},
 };
 // clang-format on
 
