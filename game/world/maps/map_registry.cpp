@@ -1,6 +1,7 @@
 #include "game/world/maps/map_registry.h"
 
 #include "game/core/game_tables.h"
+#include "game/world/maps/mall_map.h"
 #include "game/world/maps/map_base.h"
 
 #include <array>
@@ -9,8 +10,14 @@ namespace orvel {
 
 namespace {
 
+template <class M> std::unique_ptr<MapBase> make_map(World& world) {
+    return std::make_unique<M>(world);
+}
+
 // The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"MallMap", &make_map<MallMap>},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;

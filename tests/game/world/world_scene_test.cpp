@@ -231,11 +231,12 @@ TEST(WorldLoad, SolidGeometryOfEveryMapIsPinned) {
         const char* id;
         uint64_t digest;
     };
-    // No map builder exists yet: every id builds the empty level (the digest of no solids).
+    // An id whose builder does not exist yet builds the empty level (the digest of no solids).
     constexpr uint64_t EMPTY = 0xcbf29ce484222325ull;
-    const Pin pins[] = {{"yard", EMPTY},     {"docks", EMPTY},   {"foundry", EMPTY}, {"quarry", EMPTY},
-                        {"outpost", EMPTY},  {"station", EMPTY}, {"bazaar", EMPTY},  {"lab", EMPTY},
-                        {"woodland", EMPTY}, {"servers", EMPTY}, {"city", EMPTY},    {"mall", EMPTY}};
+    const Pin pins[] = {{"yard", EMPTY},    {"docks", EMPTY},   {"foundry", EMPTY},
+                        {"quarry", EMPTY},  {"outpost", EMPTY}, {"station", EMPTY},
+                        {"bazaar", EMPTY},  {"lab", EMPTY},     {"woodland", EMPTY},
+                        {"servers", EMPTY}, {"city", EMPTY},    {"mall", 0x1473ac3a443754b5ull}};
     WorldFixture f(false);
     for (const Pin& p : pins) {
         f.game->map_id = p.id;
