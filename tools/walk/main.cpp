@@ -32,7 +32,6 @@
 #include "engine/ui/gui.h"
 #include "game/core/game.h"
 #include "game/look/pixel_tex.h"
-#include "game/look/batcher.h"
 #include "game/player/ammo_pickup.h"
 #include "game/player/grenade.h"
 #include "game/player/player.h"
@@ -47,8 +46,6 @@
 #include "tools/walk/walk_platform.h"
 #include "tools/walk/walk_script.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,24 +256,6 @@ int main(int argc, char** argv) {
         std::printf("%s: solid geometry of %s, digest %016llx\n", solids_path.c_str(), world->map_id.c_str(),
                     (unsigned long long)world->solid_digest());
     }
-    if (auto* b = world->find_child("Batches", false)) {
-        int n = 0, emit = 0, noshadow = 0;
-        for (const auto& c : b->children()) {
-            auto* mi = dynamic_cast<engine::MeshInstance3D*>(c.get());
-            if (!mi) continue;
-            ++n;
-            auto m = std::static_pointer_cast<engine::StandardMaterial3D>(mi->material_override());
-            if (m && m->emission_enabled) ++emit;
-            if (!mi->cast_shadow()) ++noshadow;
-            if (getenv("TMP_LOOKS") && m) {
-                const auto& P = mi->mesh()->surface_arrays(0).positions;
-                glm::vec3 lo(1e9f), hi(-1e9f);
-                for (auto& q : P) { lo = glm::min(lo, q); hi = glm::max(hi, q); }
-                std::printf("TMP look %.40s id %llu tris %zu x %.1f..%.1f z %.1f..%.1f shadow %d layers %u\n", orvel::Batcher::look(*m).c_str(), (unsigned long long)m->id(), P.size() / 3, lo.x, hi.x, lo.z, hi.z, int(mi->cast_shadow()), mi->layers());
-            }
-        }
-        std::printf("TMP batches %d emissive %d noshadow %d\n", n, emit, noshadow);
-    }
     tree.step(0.0);
     renderer->warm_up(*tree.root());
     engine::seed_global(3); // the same tracers and sparks on every run
@@ -287,11 +266,6 @@ int main(int argc, char** argv) {
             tree.set_physics_ticks_per_second(s.count);
             break;
         case walk::WalkStep::Kind::Spot:
-            if (s.start && getenv("TMP_SPOT")) {
-                float x, y, z, yaw;
-                sscanf(getenv("TMP_SPOT"), "%f,%f,%f,%f", &x, &y, &z, &yaw);
-                player->respawn(engine::Transform3D(engine::basis_from_euler_degrees({0, yaw, 0}), {x, y, z}));
-            } else
             player->respawn(s.start ? world->map->player_spawn() : engine::Transform3D(s.spot));
             tree.step(1.0 / tree.physics_ticks_per_second());
             break;
@@ -348,35 +322,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             print_state(s.name, *player, *link);
-            {
-                const auto& st = renderer->stats();
-                std::printf("TMP draw_calls %u shadow %u tris %u visible %u\n", st.draw_calls, st.shadow_draw_calls, st.triangles, st.visible_objects);
-            }
             break;
         }
-        }
-    }
-    if (getenv("TMP_FPS")) {
-        std::vector<double> ms;
-        for (int i = 0; i < 60; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            tree.step(1.0 / 60.0);
-            renderer->begin_frame();
-            renderer->render_frame(*tree.root(), gui->draw());
-            renderer->finish();
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        }
-        std::sort(ms.begin(), ms.end());
-        std::printf("TMP frame median %.2f ms (%.1f fps) calls %u\n", ms[30], 1000.0 / ms[30], renderer->stats().draw_calls);
-        renderer->settings().measure_passes = true;
-        if (getenv("TMP_LIGHTS")) renderer->settings().max_lights_per_object = atoi(getenv("TMP_LIGHTS"));
-        for (int i = 0; i < 5; ++i) {
-            tree.step(1.0 / 60.0);
-            renderer->begin_frame();
-            renderer->render_frame(*tree.root(), gui->draw());
-            renderer->finish();
-            const auto& st = renderer->stats();
-            std::printf("TMP passes fe %.1f sh %.1f pre %.1f op %.1f fx %.1f tr %.1f post %.1f | calls %u sh %u vis %u\n", st.pass_ms[0], st.pass_ms[1], st.pass_ms[2], st.pass_ms[3], st.pass_ms[4], st.pass_ms[5], st.pass_ms[6], st.draw_calls, st.shadow_draw_calls, st.visible_objects);
         }
     }
     return 0;
