@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: ./build.sh [release|asan] [targets...]
+# Configures and builds one configuration: ./build.sh [release|asan|fuzz] [targets...]
 set -euo pipefail
 cd "$(dirname "$0")"
 kind="${1:-release}"; shift || true
 case "$kind" in
   release) dir=build/release; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    dir=build/asan;    flags=(-DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON) ;;
-  *) echo "build.sh: unknown configuration '$kind' (release or asan)" >&2; exit 2 ;;
+  # The fuzz targets only (tests/fuzz), with clang, libFuzzer and both sanitizers.
+  fuzz)    dir=build/fuzz;    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON
+                                     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "build.sh: unknown configuration '$kind' (release, asan or fuzz)" >&2; exit 2 ;;
 esac
 launcher=()
 # Relative paths let worktrees of the same repository share cache entries.

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
+  clang libclang-rt-14-dev
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev
   libharfbuzz-dev libfreetype-dev libtinygltf-dev libstb-dev librsvg2-dev
   nlohmann-json3-dev libboost1.74-dev libssl-dev librecast-dev

@@ -22,7 +22,6 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
-#include <stb/stb_image.h>
 #include <tiny_gltf.h>
 #include <unordered_map>
 
@@ -390,9 +389,8 @@ struct GltfBuilder {
                 bytes = gi.image; // a data URI's bytes (outside files are never read)
             }
             std::shared_ptr<Image> img;
-            int w = 0, h = 0, n = 0;
-            if (bytes.empty() || bytes.size() > size_t(std::numeric_limits<int>::max()) ||
-                !stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
+            int w = 0, h = 0;
+            if (!Image::probe(bytes, w, h)) {
                 log_warn("glTF {}: image {} cannot be decoded; its textures stay blank", origin, i);
             } else if (w > GltfLimits::MAX_IMAGE_SIDE || h > GltfLimits::MAX_IMAGE_SIDE) {
                 return fail("image larger than the model limit");

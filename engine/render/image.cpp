@@ -153,8 +153,48 @@ const Image* Image::mip_level(int level) const {
     return &_mips[size_t(level - 1)];
 }
 
-std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return nullptr;
+namespace {
+
+// Whether every Huffman table of a JPEG file holds at most 256 codes. stb_image trusts the 16 code
+// counts of a table and writes that many symbols into its 256-entry arrays, so a damaged file with
+// larger counts overruns them; such a file is refused before stb sees it. The walk follows the
+// marker segments (entropy-coded data after a scan header is skipped to the next marker); what it
+// cannot follow is left to stb, which refuses broken structure by itself. A table cut by the end
+// of the data still counts: stb reads zeros past the end.
+bool jpeg_tables_fit(std::span<const uint8_t> b) {
+    constexpr size_t MAX_CODES = 256;
+    size_t i = 2; // after the start-of-image marker
+    while (i + 1 < b.size()) {
+        if (b[i] != 0xFF) { // entropy-coded data: a marker is 0xFF and neither 0, a fill nor a restart
+            ++i;
+            continue;
+        }
+        const uint8_t m = b[i + 1];
+        if (m == 0x00 || m == 0xFF || (m >= 0xD0 && m <= 0xD7) || m == 0x01 || m == 0xD8) {
+            i += m == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (m == 0xD9 || i + 4 > b.size()) return true; // end of image, or cut short
+        const size_t length = size_t(b[i + 2]) << 8 | b[i + 3];
+        if (length < 2) return true;
+        if (m == 0xC4) { // Define Huffman Tables: class and id, 16 counts, then the symbols
+            const size_t end = std::min(b.size(), i + 2 + length);
+            for (size_t p = i + 4; p < end;) {
+                size_t codes = 0;
+                for (size_t k = 1; k <= 16 && p + k < b.size(); ++k) codes += b[p + k];
+                if (codes > MAX_CODES) return false;
+                p += 17 + codes;
+            }
+        }
+        i += 2 + length;
+    }
+    return true;
+}
+
+// The size and channel count in a PNG or JPEG header; false for anything else and for JPEG tables
+// stb cannot read safely.
+bool read_header(std::span<const uint8_t> bytes, int& w, int& h, int& n) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return false;
     // The file must say it is PNG or JPEG before stb sees it: stb reads other formats too, some of
     // which (TGA, PNM) fill missing pixel data with zeros instead of failing.
     static constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -162,10 +202,23 @@ std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
     auto starts_with = [&](std::span<const uint8_t> sig) {
         return bytes.size() >= sig.size() && std::equal(sig.begin(), sig.end(), bytes.begin());
     };
-    if (!starts_with(PNG_SIGNATURE) && !starts_with(JPEG_SIGNATURE)) return nullptr;
+    if (!starts_with(PNG_SIGNATURE) && !starts_with(JPEG_SIGNATURE)) return false;
+    // stb reads the tables before the frame header even when asked for the size only.
+    if (starts_with(JPEG_SIGNATURE) && !jpeg_tables_fit(bytes)) return false;
+    return stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) != 0;
+}
+
+} // namespace
+
+bool Image::probe(std::span<const uint8_t> bytes, int& width, int& height) {
+    int n = 0;
+    return read_header(bytes, width, height, n);
+}
+
+std::shared_ptr<Image> Image::load_from_memory(std::span<const uint8_t> bytes) {
     // The header's size is checked before anything is decoded or allocated.
     int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) return nullptr;
+    if (!read_header(bytes, w, h, n)) return nullptr;
     if (w <= 0 || h <= 0 || w > MAX_SIDE || h > MAX_SIDE) return nullptr;
     const int want = (n == 2 || n == 4) ? 4 : 3;
     int dw = 0, dh = 0;

@@ -82,6 +82,9 @@ public:
     // Decodes PNG or JPEG bytes (any channel count; grey and grey-alpha become RGB/RGBA). Null for
     // other formats, empty images, images over MAX_SIDE on a side and data that ends early.
     static std::shared_ptr<Image> load_from_memory(std::span<const uint8_t> bytes);
+    // The width and height in PNG or JPEG bytes, read from the header without decoding; false for
+    // anything load_from_memory refuses before decoding (other formats, damaged JPEG tables).
+    static bool probe(std::span<const uint8_t> bytes, int& width, int& height);
     static std::shared_ptr<Image> load_png(const std::string& path);
     // Writes level 0 as PNG; false on failure. Flip rows for data read bottom-up from GL.
     bool save_png(const std::string& path) const;

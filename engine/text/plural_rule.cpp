@@ -1,5 +1,6 @@
 #include "engine/text/plural_rule.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -293,7 +294,8 @@ int PluralRule::index(int64_t n) const {
         int64_t v = 0;
         if (eval(_root, m, v, 0) && v >= 0 && v < _nplurals) return int(v);
     }
-    return m != 1 ? 1 : 0;
+    // The English rule, kept inside this language's forms: a one-form language has only form 0.
+    return std::min(m != 1 ? 1 : 0, _nplurals - 1);
 }
 
 } // namespace engine

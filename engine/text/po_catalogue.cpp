@@ -116,8 +116,9 @@ PoCatalogue::ParseReport PoCatalogue::parse(std::string_view text) {
             bool any = false;
             for (const std::string& f : e.forms) any = any || !f.empty();
             if (any) {
-                _entries[key(e.context, e.msgid)] = std::move(e.forms);
-                ++report.entries;
+                // A repeated entry replaces the earlier one and is counted once.
+                if (_entries.insert_or_assign(key(e.context, e.msgid), std::move(e.forms)).second)
+                    ++report.entries;
             }
         }
         e = Entry{};

@@ -354,4 +354,8 @@ void MallMap::_lights() {
     w._light({0.0f, 8.6f, 15.8f}, WARM, 1.2f, 12.0f);                   // cinema
 }
 
+std::unique_ptr<MapBase> make_mall_map(World& world) {
+    return std::make_unique<MallMap>(world);
+}
+
 } // namespace orvel

@@ -136,4 +136,6 @@ private:
     void _service();
 };
 
+std::unique_ptr<MapBase> make_mall_map(World& world);
+
 } // namespace orvel

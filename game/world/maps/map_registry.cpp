@@ -3,20 +3,17 @@
 #include "game/core/game_tables.h"
 #include "game/world/maps/mall_map.h"
 #include "game/world/maps/map_base.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-template <class M> std::unique_ptr<MapBase> make_map(World& world) {
-    return std::make_unique<M>(world);
-}
-
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"MallMap", &make_map<MallMap>},
+    {"YardMap", &make_yard_map},
+    {"MallMap", &make_mall_map},
 };
 
 struct OverrideSlot {

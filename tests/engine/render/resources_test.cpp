@@ -109,6 +109,13 @@ TEST(Image, LoadsPngAndJpegAndRefusesEverythingElse) {
     std::vector<uint8_t> pnm = bytes_of("P6\n2 2\n255\n");
     pnm.resize(pnm.size() + 12, 200);
     const std::vector<uint8_t> wide = encoded(Image::MAX_SIDE + 1, 1, false);
+    // A Huffman table whose 16 code counts add up to far more than the 256 codes a table holds.
+    std::vector<uint8_t> huffman = jpeg;
+    for (size_t i = 2; i + 21 < huffman.size(); ++i) {
+        if (huffman[i] != 0xFF || huffman[i + 1] != 0xC4) continue;
+        for (size_t k = 0; k < 16; ++k) huffman[i + 5 + k] = 0x40;
+        break;
+    }
     const std::vector<uint8_t> tall = encoded(1, Image::MAX_SIDE + 1, true);
     struct Case {
         const char* what;
@@ -124,6 +131,7 @@ TEST(Image, LoadsPngAndJpegAndRefusesEverythingElse) {
         {"PNG without its end", {png.begin(), png.end() - 12}},
         {"JPEG cut in its pixel data", {jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4)}},
         {"a PNG signature alone", {png.begin(), png.begin() + 8}},
+        {"JPEG with a Huffman table of 1024 codes", huffman},
     };
     for (const Case& c : cases) EXPECT_EQ(Image::load_from_memory(c.bytes), nullptr) << c.what;
 }

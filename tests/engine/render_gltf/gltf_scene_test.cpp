@@ -659,3 +659,19 @@ TEST(GltfScene, RefusesPathsOutsideTheResourceRootAndMissingFiles) {
     EXPECT_TRUE(log.saw("models/junk.glb"));
     EXPECT_FALSE(GltfScene::is_cached("models/junk.glb"));
 }
+
+TEST(GltfScene, ImageWithHuffmanTablesTooLargeStaysBlank) {
+    // A model whose only image is a JPEG declaring a Huffman table of 1024 codes before its frame
+    // header: the decoder's size query alone would overrun its tables. The model loads, the image
+    // stays blank, and the log says so.
+    std::ifstream f(ORVEL_SOURCE_DIR "/tests/fuzz/reproducers/gltf/huffman_before_frame.glb",
+                    std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    ASSERT_FALSE(bytes.empty());
+    LogCapture log;
+    const std::shared_ptr<GltfScene> model = load(bytes);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->images().size(), 1u);
+    EXPECT_EQ(model->images()[0], nullptr);
+    EXPECT_TRUE(log.saw("cannot be decoded"));
+}

@@ -91,6 +91,12 @@ TEST(PluralRule, EvaluationFaultsFallBackPerCount) {
     EXPECT_EQ(div.index(2), 10 % 3);
     EXPECT_EQ(div.index(3), 5 % 3);
 
+    // The English fallback stays inside the language's forms: one form has only index 0.
+    PluralRule one;
+    ASSERT_TRUE(one.parse_header("nplurals=1; plural=(100 / (n - 1)) % 4;"));
+    EXPECT_EQ(one.index(1), 0) << "division by zero in a one-form language";
+    EXPECT_EQ(one.index(0), 0) << "result -100 % 4 is out of range";
+
     PluralRule mod;
     ASSERT_TRUE(mod.parse_header("nplurals=2; plural=n % (n - 1);"));
     EXPECT_EQ(mod.index(1), 0) << "modulo by zero at n=1: English says singular";

@@ -84,6 +84,17 @@ TEST(PoCatalogue, DamagedHeaderAndEntries) {
     EXPECT_EQ(de.find("", "plain, then plural"), nullptr);
 }
 
+TEST(PoCatalogue, RepeatedEntryReplacesTheEarlierAndCountsOnce) {
+    PoCatalogue cat;
+    const PoCatalogue::ParseReport r =
+        cat.parse("msgid \"Play\"\nmsgstr \"A\"\n\nmsgid \"Play\"\nmsgstr \"B\"\n\n"
+                  "msgctxt \"menu\"\nmsgid \"Play\"\nmsgstr \"C\"\n");
+    EXPECT_EQ(r.entries, 2u);
+    EXPECT_EQ(cat.size(), 2u);
+    EXPECT_EQ(str(cat.find("", "Play")), "B");
+    EXPECT_EQ(str(cat.find("menu", "Play")), "C");
+}
+
 TEST(PoCatalogue, SyntaxCornerCases) {
     struct Case {
         const char* what;
