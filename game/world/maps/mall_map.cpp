@@ -309,7 +309,7 @@ void MallMap::_ramps() {
             w.ramp({13.0f * sx, 0.0f, z}, {VX * sx, DECK, z}, 3.0f, "metal");
             for (float k : {-1.0f, 1.0f})
                 w.ramp({13.0f * sx, 0.45f, z + 1.6f * k}, {VX * sx, DECK + 0.45f, z + 1.6f * k}, 0.2f,
-                       "steel");
+                       "steel", false);
         }
     // The stairs in the two holes of the deck.
     w.ramp({-37.6f, 0.0f, -24.0f}, {-26.1f, DECK, -24.0f}, 3.0f, "metal");
