@@ -151,14 +151,12 @@ std::vector<MallMap::Rect> MallMap::subtract(std::span<const Rect> list, const R
     return out;
 }
 
+const std::array<MallMap::Rect, 2> MallMap::STAIR_HOLES{{{-HX, -26.1f, -HZ, -22.4f}, {26.1f, HX, 22.4f, HZ}}};
+
 std::vector<MallMap::Rect> MallMap::deck_rects() {
-    const Rect holes[] = {
-        {-VX, VX, -VZ, VZ},         // the atrium void
-        {-HX, -26.1f, -HZ, -22.4f}, // the north-west stair hole
-        {26.1f, HX, 22.4f, HZ},     // the south-east stair hole
-    };
     std::vector<Rect> deck{{-HX, HX, -HZ, HZ}};
-    for (const Rect& hole : holes) deck = subtract(deck, hole);
+    deck = subtract(deck, {-VX, VX, -VZ, VZ}); // the atrium void
+    for (const Rect& hole : STAIR_HOLES) deck = subtract(deck, hole);
     return deck;
 }
 

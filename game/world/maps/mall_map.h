@@ -86,6 +86,8 @@ public:
     // one that does gives up to four pieces in the order west, east, north, south (a piece thinner
     // than 1 cm across the hole's side is dropped), in the order of the rectangles they came from.
     static std::vector<Rect> subtract(std::span<const Rect> list, const Rect& hole);
+    // The holes in the deck where the stairs come up: north-west and south-east.
+    static const std::array<Rect, 2> STAIR_HOLES;
     // The upper deck: the footprint minus the atrium void and the two stair holes (six slabs).
     static std::vector<Rect> deck_rects();
 

@@ -169,8 +169,15 @@ void MallMap::_upper_plazas() {
 void MallMap::_service() {
     for (float y : {0.0f, DECK}) {
         const float ceiling = y == 0.0f ? LOW : ROOF;
-        w.box({-8.2f, y + 0.011f, -23.0f}, {67.0f, 0.02f, 5.3f}, "concrete_dark", vec3(0.0f), false);
-        w.box({0.0f, y + 0.011f, 23.0f}, {83.3f, 0.02f, 5.3f}, "concrete_dark", vec3(0.0f), false);
+        // The corridors' floor paint; upstairs it leaves the two stair holes open, so nobody takes
+        // the paint over a hole for floor.
+        const Rect strips[] = {{-41.7f, 25.3f, -25.65f, -20.35f}, {-41.65f, 41.65f, 20.35f, 25.65f}};
+        std::vector<Rect> paint(std::begin(strips), std::end(strips));
+        if (y == DECK)
+            for (const Rect& hole : STAIR_HOLES) paint = subtract(paint, hole);
+        for (const Rect& r : paint)
+            w.box({(r.x0 + r.x1) * 0.5f, y + 0.011f, (r.z0 + r.z1) * 0.5f}, {r.x1 - r.x0, 0.02f, r.z1 - r.z0},
+                  "concrete_dark", vec3(0.0f), false);
         for (float x : {-36.0f, -24.0f, -12.0f, 0.0f, 12.0f, 24.0f, 36.0f})
             glow({x, ceiling - 0.06f, 23.0f}, {4.0f, 0.05f, 0.4f}, SERVICE_LIGHT, 2.0f);
         for (float x : {-36.0f, -24.0f, -12.0f, 0.0f, 12.0f, 24.0f})

@@ -1,11 +1,16 @@
 // The mall: the deck cut from the footprint, the store rows' layout, and the built level's
 // passages, lights, start and spawns.
 #include "engine/physics/physics_space.h"
+#include "engine/physics/shape.h"
 #include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/primitive_meshes.h"
 #include "game/world/maps/mall_map.h"
+#include "tests/game/world/maps/map_harness.h"
 #include "tests/game/world/world_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -209,6 +214,50 @@ TEST_F(MallWorld, HasItsLightsStartAndSpawnsAndNothingOutside) {
     EXPECT_NEAR(facing.z, 0.0f, 1e-5f);
     ASSERT_EQ(w->spawns.size(), 8u);
     EXPECT_EQ(w->spawns[5], glm::vec3(30.0f, 5.1f, 0.0f));
+}
+
+// Floor paint (carpets, the food court's boards, the corridors' strips) is only drawn: under every
+// part of it a solid floor must meet it, or a player walks onto paint over a drop.
+TEST(MallFloors, PaintLiesOnSolidFloorEverywhere) {
+    struct Paint {
+        glm::vec3 centre, size;
+    };
+    std::vector<Paint> paint;
+    auto m = map_harness::load_map(
+        "mall", {.at_build = [&paint](orvel::World& w) {
+            for (const auto& c : w.nav->children()) {
+                const auto* mi = dynamic_cast<const engine::MeshInstance3D*>(c.get());
+                const auto box = mi ? std::dynamic_pointer_cast<const engine::BoxMesh>(mi->mesh()) : nullptr;
+                if (!box || box->size().y > 0.05f) continue;
+                const float top = mi->position().y + box->size().y * 0.5f;
+                for (float level : {0.0f, MallMap::DECK})
+                    if (std::abs(top - level) < 0.05f) paint.push_back({mi->position(), box->size()});
+            }
+        }});
+    ASSERT_TRUE(m);
+    // The concourse, the stores', the food court's, the arcade's and the corridors' on both floors.
+    EXPECT_GE(paint.size(), 20u);
+    engine::PhysicsSpace& space = m->world->world_3d()->ext<engine::PhysicsSpace>();
+    const engine::BoxShape speck(glm::vec3(0.01f));
+    for (const Paint& p : paint) {
+        const glm::vec2 half = glm::vec2(p.size.x, p.size.z) * 0.5f - 0.05f;
+        const int nx = int(std::ceil(half.x)) + 1, nz = int(std::ceil(half.y)) + 1; // about 1 m apart
+        int bare = 0;
+        for (int i = 0; i <= 2 * nx; ++i)
+            for (int k = 0; k <= 2 * nz; ++k) {
+                const glm::vec3 at = p.centre + glm::vec3(half.x * float(i - nx) / float(nx), 0.0f,
+                                                          half.y * float(k - nz) / float(nz));
+                // A speck of solid just under the paint's floor level: a floor, a ramp or a prop's foot.
+                const glm::vec3 under(at.x, std::round(p.centre.y) - 0.02f, at.z);
+                if (space
+                        .intersect_shape(
+                            {.shape = &speck, .transform = engine::Transform3D(under), .mask = 1})
+                        .empty())
+                    ++bare;
+            }
+        EXPECT_EQ(bare, 0) << "paint " << p.size.x << " x " << p.size.z << " at (" << p.centre.x << ", "
+                           << p.centre.y << ", " << p.centre.z << ")";
+    }
 }
 
 } // namespace
