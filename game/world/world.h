@@ -333,8 +333,11 @@ public:
     // One solid box of a wall between distances s0..s1 along it and heights y0..y1 above a.y.
     void _wall_piece(const glm::vec3& a, const glm::vec3& dir, float yaw, float s0, float s1, float y0,
                      float y1, float thick, std::string_view palette);
-    // A solid slab 0.4 m thick whose top face runs from 0.15 m before `bottom` up to `top`.
-    void ramp(const glm::vec3& bottom, const glm::vec3& top, float width, std::string_view palette);
+    // A solid slab 0.4 m thick whose top face runs from 0.15 m before `bottom` up to `top`. A slab
+    // that is no way up (`walkway` false: a thin guard along a ramp's side) is built the same but
+    // left out of ramps().
+    void ramp(const glm::vec3& bottom, const glm::vec3& top, float width, std::string_view palette,
+              bool walkway = true);
 
     // Props (see world_kit.cpp for the pieces).
     void container(const glm::vec3& pos, float yaw, std::string_view palette);
@@ -360,7 +363,7 @@ public:
 
     // Rail posts placed so far, snapped to the 0.05 m grid (tests and tools).
     size_t rail_post_count() const { return _rail_posts.size(); }
-    // Every ramp built so far, as its caller gave it (tests check that each top meets a floor).
+    // Every walkway ramp built so far, as its caller gave it (tests check that each top meets a floor).
     struct RampLine {
         glm::vec3 bottom{0.0f}, top{0.0f};
         float width = 0.0f;

@@ -144,7 +144,7 @@ void World::_wall_piece(const vec3& a, const vec3& dir, float yaw, float s0, flo
     box(centre, {s1 - s0, y1 - y0, thick}, palette, {0.0f, yaw, 0.0f});
 }
 
-void World::ramp(const vec3& bottom, const vec3& top, float width, std::string_view palette) {
+void World::ramp(const vec3& bottom, const vec3& top, float width, std::string_view palette, bool walkway) {
     const vec3 d = top - bottom;
     const float dist = glm::length(d);
     if (!(dist > MIN_LENGTH)) return;
@@ -154,7 +154,7 @@ void World::ramp(const vec3& bottom, const vec3& top, float width, std::string_v
     const vec3 up = basis[1];
     const vec3 centre = (bottom + top) * 0.5f - dir * 0.075f - up * 0.2f;
     _place_box(centre, basis, {width, 0.4f, length}, _mat(palette, false), true, nullptr);
-    _ramps.push_back({bottom, top, width});
+    if (walkway) _ramps.push_back({bottom, top, width});
 }
 
 // ---- props ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "game/world/maps/city_map.h"
 #include "game/world/maps/docks_map.h"
 #include "game/world/maps/lab_map.h"
+#include "game/world/maps/mall_map.h"
 #include "game/world/maps/map_base.h"
 #include "game/world/maps/outpost_map.h"
 #include "game/world/maps/quarry_map.h"
@@ -31,6 +32,7 @@ constexpr MapRegistry::Builder BUILDERS[] = {
     {"CityMap", &make_city_map},
     {"OutpostMap", &make_outpost_map},
     {"QuarryMap", &make_quarry_map},
+    {"MallMap", &make_mall_map},
 };
 // clang-format on
 

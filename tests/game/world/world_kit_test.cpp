@@ -309,6 +309,17 @@ TEST(WorldKit, RampTopFaceRunsFromBeforeBottomToTop) {
     const vec3 near_top = p.pos + p.basis * vec3(0, 0.2f, p.size.z / 2);
     expect_vec(far_top, top, "top edge");
     expect_vec(near_top, bottom - dir * 0.15f, "foot edge");
+    ASSERT_EQ(w.ramps().size(), 1u);
+    expect_vec(w.ramps()[0].top, top, "listed top");
+
+    // A guard along the ramp's side is the same slab, but no way up.
+    w.ramp(bottom + vec3(1.6f, 0.45f, 0), top + vec3(1.6f, 0.45f, 0), 0.2f, "steel", false);
+    ASSERT_EQ(w.nav->child_count(), 2u);
+    Piece g = read_piece(w.nav->child(1));
+    EXPECT_TRUE(g.solid);
+    expect_vec(g.size, {0.2f, 0.4f, dist + 0.15f}, "guard size");
+    expect_basis(g.basis, p.basis, "guard slope");
+    EXPECT_EQ(w.ramps().size(), 1u);
 }
 
 // ---- props ------------------------------------------------------------------------------------
