@@ -114,13 +114,15 @@ TEST_F(NetMatchEndToEnd, AScriptedMatchInTheYard) {
     EXPECT_EQ(w->player->net.get(), m);
     EXPECT_EQ(w->player->weapon->net.get(), m);
 
-    // The spawn at the map's start; the rifle in hand (the loadout of the spawn comes with the
-    // match events).
+    // The spawn at the map's start, the rifle of the spawn in hand.
     const glm::vec3 start = w->player->global_position();
-    server->send(spawn_message(300, 12345, start, false));
+    Json spawn = spawn_message(300, 12345, start, false);
+    spawn["mags"] = {{"rifle", 30}};
+    spawn["reserve"] = {{"556", 90}};
+    server->send(spawn);
     ASSERT_TRUE(pump([&] { return m->alive; }));
-    w->player->weapon->setup_online({"rifle"}, "pistol", "knife_combat", 0, {{"rifle", 30}}, {{"556", 90}},
-                                    "rifle", false);
+    EXPECT_EQ(w->player->weapon->kind, "rifle");
+    EXPECT_EQ(w->player->weapon->mag(), 30);
 
     // The player walks north for a second: commands three to a datagram, epoch 300 as 44.
     input.set_action_strength("move_forward", 1.0f);
@@ -264,6 +266,10 @@ TEST_F(NetMatchEndToEnd, AWalkReplayedFromTheDecodedCommandsEndsWhereItWasPredic
     for (int i = 0; i < 8; ++i) server_tree.step(1.0 / 64.0);
     replayed->respawn(engine::Transform3D(glm::mat3(1.0f), start));
     replayed->net = link;
+    // The spawn's loadout, which sets the walking speed, and the match's collision with the level
+    // alone.
+    replayed->weapon->setup_online({"rifle"}, "pistol", "fists", 0, {}, {}, "rifle", false);
+    replayed->set_collision_mask(w->player->collision_mask());
 
     using Cmd = orvel::InputCommand;
     for (int64_t seq = first; seq <= last; ++seq) {
