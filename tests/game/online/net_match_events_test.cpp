@@ -447,6 +447,15 @@ TEST_F(NetMatchEvents, AFullBombRoundFromFreezeToTheRoundEnd) {
         tree.step(0.0);
         EXPECT_DOUBLE_EQ(match->_beep_left, b.interval) << b.round_left << " s left";
     }
+    // Each beep flashes the lamp for a moment.
+    auto* bomb_node = dynamic_cast<engine::Node3D*>(level->find_child("Bomb", false));
+    ASSERT_NE(bomb_node, nullptr);
+    auto* lamp = dynamic_cast<engine::Node3D*>(bomb_node->find_child("Lamp", false));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_TRUE(lamp->is_visible());
+    clock.advance(100.0);
+    tree.step(0.1);
+    EXPECT_FALSE(lamp->is_visible()) << "dark again after the flash";
 
     // A defuse keeps the planted bomb; a defused one is gone.
     send({{{"t", "bomb"}, {"state", "defusing"}}, {{"t", "use"}, {"kind", "defuse"}, {"progress", 0.3}}});
