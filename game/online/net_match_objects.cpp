@@ -85,8 +85,12 @@ void NetMatch::_on_bomb(const engine::Json& m) {
     }
     bomb = m;
     const std::optional<glm::vec3> pos = net_vec3(m, "pos");
-    if (*state == "planted" && pos) {
-        _place_bomb(*pos, true);
+    if (*state == "planted") {
+        // Without a position the bomb is planted where it was last shown.
+        if (pos)
+            _place_bomb(*pos, true);
+        else if (engine::Node3D* node = _bomb_node.get())
+            _place_bomb(node->global_position(), true);
         _beep_left = 0.0;
         const int64_t site = std::clamp<int64_t>(net_whole(m, "site", I64_MIN, I64_MAX).value_or(0), 0, 1);
         _announce(engine::tr_format("Bomb planted at %s", {site == 0 ? "A" : "B"}));
