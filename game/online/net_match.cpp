@@ -1,10 +1,7 @@
 // NetMatch: start-up and leaving, the dispatch of match messages, the spawn and the kill.
 //
-// The match events that change the HUD's match state (inventory, health, money, clock, rounds,
-// waves, scores, the bomb, grenades and drops) join HANDLERS with their own handlers; until then
-// they are ignored like any unknown type. The spawn and the kill below do what the movement, the
-// shots and the remote soldiers need of them; the loadout, the HUD's respawn, the score table and
-// the kill feed are theirs to add, at the places marked in each handler.
+// Every handler reads its fields by the rules of net_records.h: a field of the wrong type or out
+// of range counts as absent, and a message that lacks a field without a default is ignored whole.
 #include "game/online/net_match.h"
 
 #include "engine/core/log.h"
@@ -16,6 +13,7 @@
 #include "game/player/player.h"
 #include "game/player/weapon.h"
 #include "game/world/world.h"
+#include "game/world/world_hud.h"
 
 #include <cmath>
 #include <limits>
@@ -32,6 +30,29 @@ constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
 const NetMatch::HandlerRow NetMatch::HANDLERS[] = {
     {"spawn", &NetMatch::_on_spawn},
     {"killed", &NetMatch::_on_killed},
+    {"inv", &NetMatch::_on_inventory},
+    {"gun", &NetMatch::_on_gun},
+    {"ammo", &NetMatch::_on_ammo},
+    {"hp", &NetMatch::_on_hp},
+    {"hurt", &NetMatch::_on_hurt},
+    {"clock", &NetMatch::_on_clock},
+    {"round", &NetMatch::_on_round},
+    {"round_start", &NetMatch::_on_round_start},
+    {"round_live", &NetMatch::_on_round_live},
+    {"round_end", &NetMatch::_on_round_end},
+    {"halftime", &NetMatch::_on_halftime},
+    {"overtime", &NetMatch::_on_overtime},
+    {"money", &NetMatch::_on_money},
+    {"wave", &NetMatch::_on_wave},
+    {"wave_start", &NetMatch::_on_wave_start},
+    {"wave_clear", &NetMatch::_on_wave_clear},
+    {"match_end", &NetMatch::_on_match_end},
+    {"bomb", &NetMatch::_on_bomb},
+    {"use", &NetMatch::_on_use},
+    {"throw", &NetMatch::_on_throw},
+    {"explode", &NetMatch::_on_explode},
+    {"drops", &NetMatch::_on_drops},
+    {"picked", &NetMatch::_on_picked},
     {"hit_confirm", &NetMatch::_on_hit_confirm},
     {"buy_ok", &NetMatch::_on_buy_ok},
     {"buy_fail", &NetMatch::_on_buy_fail},
@@ -47,14 +68,18 @@ NetMatch::NetMatch(NetMatchDesc desc)
     _level = _desc.level;
     _player_ref = _desc.player;
     _enemies = _desc.enemies ? _desc.enemies : _desc.level;
+    _world_ref = _desc.world ? _desc.world : dynamic_cast<World*>(_desc.level);
 }
 
 NetMatch::~NetMatch() = default;
 
 void NetMatch::install_in_worlds() {
     World::set_match_client_factory([](World& w) -> std::unique_ptr<engine::Node> {
-        return std::make_unique<NetMatch>(NetMatchDesc{
-            .level = &w, .player = w.player, .enemies = w.enemies, .enemy_scene = std::string(World::ENEMY)});
+        return std::make_unique<NetMatch>(NetMatchDesc{.level = &w,
+                                                       .player = w.player,
+                                                       .enemies = w.enemies,
+                                                       .world = &w,
+                                                       .enemy_scene = std::string(World::ENEMY)});
     });
 }
 
@@ -64,6 +89,10 @@ Net* NetMatch::_net() const {
 
 Player* NetMatch::_player() const {
     return _player_ref.get();
+}
+
+World* NetMatch::_world() const {
+    return _world_ref.get();
 }
 
 // ---- start-up and leaving ---------------------------------------------------------------------
@@ -79,6 +108,7 @@ void NetMatch::on_enter_tree() {
         engine::log_error("NetMatch: no local player; commands and shots will not be sent");
     }
     _allocate_history();
+    _configure(); // the rules on the player, the weapon, the world and the lobby; the score table
     Net* net = _net();
     if (!net) {
         engine::log_error("NetMatch: no connection to attach to; the match will not be seen");
@@ -149,8 +179,12 @@ void NetMatch::_on_spawn(const engine::Json& m) {
     _seed = int64_t(*seed);
     _seq = 0;
     alive = true;
-    // The loadout ("gun", "melee", "grenades", "mags", "reserve", "weapon", "locked") and the
-    // HUD's respawn come with the match events.
+    spectating = false;
+    if (World* w = _world()) w->respawn_left = 0.0;
+    _equip_spawn(m);
+    // Safe before the HUD is bound: a spawn queued before the world started lands here first.
+    if (World* w = _world())
+        if (WorldHud* h = w->hud_link()) h->on_respawn();
 }
 
 // Required: "victim".
@@ -159,7 +193,8 @@ void NetMatch::_on_killed(const engine::Json& m) {
     if (!victim) return;
     const int64_t killer = net_whole(m, "killer", I64_MIN, I64_MAX).value_or(0);
     const bool head = net_flag(m, "head").value_or(false);
-    // The scores, the board and the list of the living come with the match events.
+    _apply_scores(m.contains("scores") ? m["scores"] : engine::Json());
+    if (m.contains("board")) _apply_board(m["board"]);
 
     Net* net = _net();
     const int64_t me = net ? net->my_id() : 0;
@@ -172,7 +207,6 @@ void NetMatch::_on_killed(const engine::Json& m) {
     if (*victim == me) {
         alive = false;
         if (Player* p = _player()) p->net_die(killer_node);
-        // Spectating and the respawn countdown come with the match events.
     } else if (Enemy* puppet = remote(*victim)) {
         const glm::vec3 at = puppet->global_position();
         const glm::vec3 from = killer_node && killer_node != puppet
@@ -191,7 +225,7 @@ void NetMatch::_on_killed(const engine::Json& m) {
                 if (Enemy* e = gone.get()) e->free();
             });
     }
-    // The kill feed and the survival tally come with the match events.
+    _after_kill(m, *victim, killer, head);
 }
 
 } // namespace orvel

@@ -23,6 +23,8 @@
 // Leaving the tree restores the physics rate and detaches from Net.
 //
 // Sections of the implementation: net_match.cpp (start-up, dispatch, spawn and kill),
+// net_match_events.cpp (loadout, health, money, clock, rounds, waves, scores, the match end),
+// net_match_objects.cpp (the bomb and its sites, grenades, drops),
 // net_match_prediction.cpp (commands, acknowledgements, the physics rate), net_match_shots.cpp
 // (tickets, spread, requests and their answers), net_match_remotes.cpp (snapshots, samples,
 // puppets, remote effects).
@@ -47,6 +49,7 @@
 #include "game/player/input_command.h"
 #include "game/player/match_link.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <glm/vec3.hpp>
@@ -65,15 +68,46 @@ class Node3D;
 namespace orvel {
 
 class Enemy;
+class Grenade;
 class Net;
 class Player;
+class World;
 
 // What the world hands the match client when it makes it.
 struct NetMatchDesc {
-    engine::Node3D* level = nullptr;               // the world: parent of effects, sounds and corpses
-    Player* player = nullptr;                      // the local player
-    engine::Node3D* enemies = nullptr;             // parent of the soldier puppets; the level when null
+    engine::Node3D* level = nullptr;   // the world: parent of effects, sounds and corpses
+    Player* player = nullptr;          // the local player
+    engine::Node3D* enemies = nullptr; // parent of the soldier puppets; the level when null
+    World* world = nullptr;            // the match state for the HUD; the level when it is a World, else none
     std::string enemy_scene = "scenes/enemy.json"; // the soldier scene
+};
+
+// One row of the server's board: [id, kills, deaths, level, assists, mvps], the last two optional.
+struct BoardRow {
+    int64_t id = 0;
+    int kills = 0;
+    int deaths = 0;
+    int level = 0; // gun-game level, from 0
+    int assists = 0;
+    int mvps = 0;
+};
+
+// One line of the online scoreboard.
+struct OnlineScoreRow {
+    int64_t id = 0;
+    std::string name; // the roster name
+    bool me = false;
+    int team = 0;        // local team
+    int server_team = 0; // -1 when the roster has none
+    int kills = 0, deaths = 0, level = 0, assists = 0, mvps = 0;
+    int64_t ping = 0;
+    bool alive = false;
+};
+
+// What a survival match reached ("survival" of "match_end").
+struct SurvivalResult {
+    int wave = 0;
+    int64_t credits = 0;
 };
 
 class NetMatch : public MatchLink, public MatchNode {
@@ -126,6 +160,32 @@ public:
     static constexpr double VIEW_ANGLE_UNITS = 10000.0; // "yaw" and "pitch" in 1/10000 rad
     static constexpr double VIEW_VECTOR_UNITS = 1000.0; // "from" and "dir" in millimetres
     static constexpr double COOK_UNITS = 100.0;         // "held" in hundredths of a second
+    // --- Match events ---
+    static constexpr double RESPAWN_TIME = 4.0; // seconds to a respawn when the rules name none
+    static constexpr int FREEZE_TIME = 15;      // seconds of a round's freeze when the server names none
+    static constexpr double FAST_RELOAD = 0.15; // reload_scale under the rule "fast_reload"
+    // --- Bomb, grenades, drops ---
+    static constexpr double BEEP_LONGEST = 1.0; // seconds between beeps of the planted bomb
+    static constexpr double BEEP_SHORTEST = 0.12;
+    static constexpr double BEEP_TIME = 40.0;  // seconds left at which the beep is a second apart
+    static constexpr double LAMP_FLASH = 0.08; // seconds the bomb's lamp shows at a beep
+    static constexpr double BOMB_BLAST = 16.0; // metres
+    static constexpr double BOMB_SHAKE = 1.2;
+    static constexpr double GRENADE_FUSE_EXTRA = 0.5; // a visual grenade waits this long past the fuse
+    static constexpr double PICKED_REACH = 0.3;       // metres from a pick-up to the drop that flies
+    static constexpr double FLY_TIME = 0.18;          // seconds of a picked drop's flight
+    static constexpr float SITE_LABEL_HEIGHT = 3.5f;  // metres above a bomb site
+
+    // Mode id to display name (English source; mode_name translates).
+    struct ModeName {
+        std::string_view id;
+        std::string_view name;
+    };
+    static const std::array<ModeName, 8> MODE_NAMES;
+    // The translated name of the mode, or the mode id when it has none.
+    std::string mode_name() const;
+    // A mode with rounds: dead players watch until the next round (or wave).
+    bool round_mode() const;
 
     explicit NetMatch(NetMatchDesc desc);
     ~NetMatch() override;
@@ -221,13 +281,50 @@ public:
     bool comp = false;        // "comp" or "wingman": money, buying, the bomb
     bool solo = false;        // "ffa", "gungame" or "sandbox": no teams
     bool survival = false;
-    bool alive = false;    // from a spawn until the local player's death or the match end
-    bool buy_open = false; // the buy window of a competitive round is open
-    int64_t money = 0;     // the local player's money
+    bool alive = false;      // from a spawn until the local player's death or the match end
+    bool spectating = false; // dead in a round mode until the next spawn
+    int side = -1;           // -1 until a round starts, then 0 (defends the sites) or 1 (plants)
+    std::string stage;       // "", "freeze", "live", "planted" or "ended"
+    int round_no = 0;
+    int round_left = -1;                             // seconds left of the round or freeze time, -1 none
+    bool buy_open = false;                           // the buy window of a competitive round is open
+    int buy_left = 0;                                // its seconds left
+    int64_t money = 0;                               // the local player's money
+    engine::Json inventory = engine::Json::object(); // the last "inv" as it came
+    int armor = 0;
+    std::vector<BoardRow> board;    // the last board of the server
+    std::vector<int64_t> alive_ids; // alive by the last "clock", less the victims since
+    std::optional<SurvivalResult> survival_result;
+    // The bomb and its sites.
+    engine::Json bomb = engine::Json::object(); // the last "bomb" other than "defusing"
+    std::vector<glm::vec3> sites;               // from the first round start that lists them
+    std::string use_kind;                       // "plant", "defuse" or empty
+    double use_progress = 0.0;                  // 0..1
+
+    // The one-line rows of the scoreboard: one per roster player, in roster order, then sorted by
+    // level (descending), kills (descending) and deaths; equal rows keep the roster order.
+    std::vector<OnlineScoreRow> scoreboard_rows() const;
+    // The name the match state uses for a player: "YOU" for the local player, the roster name for
+    // anyone else, with " (id)" added when another player already has it or it reads "YOU".
+    std::string display_name(int64_t id) const;
+    // Where the bomb model is; (0, 0, 0) when none is shown.
+    glm::vec3 bomb_position() const;
+    // The local player carries the bomb.
+    bool carrying_bomb() const;
+    // The gun the pick-up prompt offers: the first drop listed within PICKUP_REACH that is a gun
+    // (a survival gun the weapon would take by itself offers nothing); empty when none.
+    std::string nearest_drop_gun() const;
 
     // --- Signals ---
     engine::Signal<bool, std::string, std::string> buy_result; // (ok, item, server text or "")
     engine::Signal<int64_t, std::string> money_changed;        // (money, reason or "")
+    engine::Signal<const engine::Json&> round_started;         // the "round_start" message
+    engine::Signal<const engine::Json&> round_ended;           // the "round_end" message
+    engine::Signal<const engine::Json&> inventory_changed;     // the "inv" message
+    engine::Signal<> board_changed;
+    engine::Signal<const std::string&> announcement;        // a translated banner text
+    engine::Signal<const engine::Json&> bomb_changed;       // the "bomb" message
+    engine::Signal<const std::string&, double> use_changed; // (kind or "", progress)
 
     // --- Prediction state (tests and tools read it) ---
     int64_t _cmd_seq = 0;                // the last recorded command; 0 before the first
@@ -260,7 +357,11 @@ public:
         std::string label;                    // a weapon id, "grenade", or "ammo:" and a calibre key
         engine::WeakRef<engine::Node3D> node; // where it lies
     };
-    std::vector<ShownDrop> _drops; // in the order first listed
+    std::vector<ShownDrop> _drops;                         // in the order first listed
+    std::map<int64_t, engine::WeakRef<Grenade>> _grenades; // visual grenades by the server's id
+    engine::WeakRef<engine::Node3D> _bomb_node;            // made at the first plant or drop
+    std::vector<engine::WeakRef<engine::Node3D>> _site_labels;
+    double _beep_left = 0.0;
 
     // The physics rate the match replaced (restored when the node leaves), 0 before entering.
     int saved_tick_rate() const { return _saved_rate; }
@@ -283,6 +384,45 @@ private:
     void _read_mode();
     void _on_spawn(const engine::Json& m);
     void _on_killed(const engine::Json& m);
+    // net_match_events.cpp
+    void _configure();
+    void _equip_spawn(const engine::Json& m);
+    void _on_inventory(const engine::Json& m);
+    void _on_gun(const engine::Json& m);
+    void _on_ammo(const engine::Json& m);
+    void _on_hp(const engine::Json& m);
+    void _on_hurt(const engine::Json& m);
+    void _after_kill(const engine::Json& m, int64_t victim, int64_t killer, bool head);
+    void _on_clock(const engine::Json& m);
+    void _on_round(const engine::Json& m);
+    void _on_round_start(const engine::Json& m);
+    void _on_round_live(const engine::Json& m);
+    void _on_round_end(const engine::Json& m);
+    void _on_halftime(const engine::Json& m);
+    void _on_overtime(const engine::Json& m);
+    void _on_money(const engine::Json& m);
+    void _on_wave(const engine::Json& m);
+    void _on_wave_start(const engine::Json& m);
+    void _on_wave_clear(const engine::Json& m);
+    void _on_match_end(const engine::Json& m);
+    void _apply_scores(const engine::Json& value);
+    void _apply_board(const engine::Json& value);
+    void _rebuild_score_table();
+    void _announce(const std::string& text);
+    void _round_event(const std::string& text);
+    // net_match_objects.cpp
+    void _on_bomb(const engine::Json& m);
+    void _on_use(const engine::Json& m);
+    void _on_throw(const engine::Json& m);
+    void _on_explode(const engine::Json& m);
+    void _on_drops(const engine::Json& m);
+    void _on_picked(const engine::Json& m);
+    void _place_bomb(const glm::vec3& at, bool planted);
+    void _hide_bomb();
+    void _beep(double delta);
+    void _build_site_labels();
+    void _clear_grenades();
+    engine::Node3D* _make_drop(const std::string& label, const glm::vec3& at);
     // net_match_prediction.cpp
     void _allocate_history();
     void _reset_prediction(int64_t epoch);
@@ -311,11 +451,14 @@ private:
 
     Net* _net() const;
     Player* _player() const;
+    World* _world() const;
 
     NetMatchDesc _desc;
     engine::WeakRef<engine::Node3D> _level;
     engine::WeakRef<Player> _player_ref;
     engine::WeakRef<engine::Node3D> _enemies;
+    engine::WeakRef<World> _world_ref;
+    std::map<int64_t, std::string> _names; // the score table's display names by id
     int _saved_rate = 0;
     engine::Connection _roster_conn;
 };

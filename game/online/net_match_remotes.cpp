@@ -131,7 +131,8 @@ NetMatch::Sample NetMatch::sample_at(const std::deque<Sample>& samples, double t
 
 void NetMatch::on_process(double delta) {
     _draw_remotes(delta);
-    // The planted bomb's beeper runs here, after the soldiers, once the bomb is shown.
+    // After the soldiers, so the beeper too waits for the first snapshot's clock.
+    if (!std::isnan(_offset_ms)) _beep(delta);
 }
 
 void NetMatch::_draw_remotes(double delta) {
@@ -216,7 +217,8 @@ void NetMatch::_on_roster() {
     for (const auto& [id, r] : _remotes)
         if (id < BOT_BASE && r.puppet.get() && !net->player(id)) gone.push_back(id);
     for (int64_t id : gone) _drop_remote(id);
-    // The score table is rebuilt here (and board_changed emitted) with the match events.
+    _rebuild_score_table();
+    board_changed.emit();
 }
 
 // ---- 5. Teams and names -----------------------------------------------------------------------
@@ -241,7 +243,7 @@ int NetMatch::team_of(int64_t id) const {
 std::string NetMatch::name_of(int64_t id) const {
     if (id >= BOT_BASE) return engine::tr(_heavy.count(id) ? "Heavy" : "Soldier");
     const Net* net = _net();
-    if (net && id == net->my_id()) return "YOU"; // the score table's key; the HUD translates it
+    if (net && id == net->my_id()) return "YOU"; // the HUD translates it
     return net ? net->player_name(id) : std::string("?");
 }
 

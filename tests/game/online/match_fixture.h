@@ -20,6 +20,7 @@
 #include "game/player/player.h"
 #include "game/player/weapon.h"
 #include "game/scenes.h"
+#include "game/world/world.h"
 #include "tests/game/online/net_fixture.h"
 
 #include <glm/geometric.hpp>
@@ -52,6 +53,7 @@ protected:
     engine::Node3D* enemies = nullptr;
     Player* player = nullptr;
     NetMatch* match = nullptr;
+    orvel::World* world_state = nullptr; // the match state the client writes, when a test gives one
 
     void SetUp() override {
         NetFixture::SetUp();
@@ -89,7 +91,7 @@ protected:
             EXPECT_TRUE(sign_in());
         }
         match = level->add(std::make_unique<NetMatch>(
-            orvel::NetMatchDesc{.level = level, .player = player, .enemies = enemies}));
+            orvel::NetMatchDesc{.level = level, .player = player, .enemies = enemies, .world = world_state}));
         return match;
     }
     // Sends a spawn and waits until it is applied.

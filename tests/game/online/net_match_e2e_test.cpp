@@ -11,10 +11,12 @@
 #include "engine/physics/physics_types.h"
 #include "engine/render/camera_3d.h"
 #include "engine/scene/scene_loader.h"
+#include "game/player/grenade.h"
 #include "game/player/weapon.h"
 #include "game/world/maps/map_registry.h"
 #include "game/world/world.h"
 #include "tests/game/online/match_fixture.h"
+#include "tests/server/script.h"
 #include "tools/walk/stand_in_map.h"
 #include "tools/walk/stand_in_world.h"
 
@@ -77,6 +79,150 @@ protected:
     }
 };
 
+// A script of tests/server/scripts played by the test server.
+class NetMatchScripted : public NetMatchEndToEnd {
+protected:
+    std::vector<std::string> log; // banners and results, in order
+    double since_loaded = 0.0;    // seconds of the server's clock since "loaded"
+
+    // Plays the script: the sign-in, the script's lobby and match, the world's load.
+    NetMatch* play(const std::string& file) {
+        std::string error;
+        const auto script =
+            test_server::load_script(std::string(ORVEL_SOURCE_DIR) + "/tests/server/scripts/" + file, error);
+        EXPECT_TRUE(script) << error;
+        if (!script) return nullptr;
+        test_server::play_script(*server, *script);
+        EXPECT_TRUE(sign_in());
+        advance(500); // the script's lobby and match come 0.3 s after the sign-in
+        EXPECT_TRUE(until_received("loaded"));
+        NetMatch* m = match();
+        World* w = world();
+        if (!m || !w) return nullptr;
+        w->round_event.connect([this](const std::string& t) { log.push_back("round:" + t); });
+        w->match_ended.connect([this](int r) { log.push_back("ended:" + std::to_string(r)); });
+        w->wave_started.connect([this](int n) { log.push_back("wave_started:" + std::to_string(n)); });
+        w->wave_cleared.connect([this](int n) { log.push_back("wave_cleared:" + std::to_string(n)); });
+        w->stats_changed.connect(
+            [this](int k, int h) { log.push_back("stats:" + std::to_string(k) + "," + std::to_string(h)); });
+        m->announcement.connect([this](const std::string& t) { log.push_back("announce:" + t); });
+        return m;
+    }
+    // Runs the match on until `seconds` after "loaded", display frame by display frame, the
+    // server's clock and the game's in step.
+    void until(double seconds) {
+        while (since_loaded < seconds) {
+            clock.advance(1000.0 * net_test::FRAME);
+            since_loaded += net_test::FRAME;
+            step();
+        }
+    }
+    bool logged(const std::string& line) const {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+    size_t grenades() const {
+        size_t n = 0;
+        for (const auto& c : world()->children())
+            if (dynamic_cast<const orvel::Grenade*>(c.get()) && !c->is_queued_for_deletion()) ++n;
+        return n;
+    }
+};
+
+TEST_F(NetMatchScripted, TwoBombRoundsAPlantADefuseAndAnExplosion) {
+    NetMatch* m = play("yard_bomb.json");
+    ASSERT_NE(m, nullptr);
+    orvel::Player* p = world()->player;
+    until(0.5);
+    EXPECT_TRUE(m->comp);
+    EXPECT_EQ(m->side, 1);
+    EXPECT_EQ(m->stage, "freeze");
+    EXPECT_TRUE(m->buy_open);
+    EXPECT_EQ(m->money, 800);
+    EXPECT_TRUE(p->frozen);
+    EXPECT_EQ(p->weapon->kind, "pistol");
+    EXPECT_TRUE(m->carrying_bomb());
+    EXPECT_EQ(m->sites.size(), 2u);
+    EXPECT_EQ(m->round_no, 1);
+
+    // A gun dropped, a grenade thrown by the remote player and its blast.
+    until(1.5);
+    ASSERT_EQ(m->_drops.size(), 1u);
+    EXPECT_EQ(m->nearest_drop_gun(), "smg") << "within reach of the player";
+    EXPECT_EQ(grenades(), 1u);
+    until(3.2);
+    EXPECT_EQ(grenades(), 0u);
+    EXPECT_EQ(m->stage, "live");
+    EXPECT_FALSE(p->frozen);
+
+    // The plant: the bomb lies at site A and beeps, faster as the clock runs down.
+    until(5.5);
+    EXPECT_EQ(m->stage, "planted");
+    EXPECT_TRUE(logged("announce:Bomb planted at A"));
+    EXPECT_NEAR(glm::length(m->bomb_position() - glm::vec3(0.6f, 0.1f, -4.0f)), 0.0f, 1e-4f);
+    EXPECT_GT(m->_beep_left, 0.0);
+    EXPECT_LE(m->_beep_left, 1.0);
+    until(7.0);
+    EXPECT_LE(m->_beep_left, 0.75);
+
+    // The defuse: the first round is lost.
+    until(10.5);
+    EXPECT_EQ(m->stage, "ended");
+    EXPECT_EQ(m->bomb_position(), glm::vec3(0.0f));
+    EXPECT_TRUE(logged("announce:Bomb defused"));
+    EXPECT_TRUE(logged("round:Round lost  \u00b7  Bomb defused"));
+    EXPECT_TRUE(logged("announce:Halftime: switching sides"));
+    EXPECT_EQ(m->money, 2400);
+    EXPECT_EQ(world()->scores, (std::array<int, 2>{0, 1}));
+
+    // The second round: planted, two seconds left, the explosion; won.
+    until(17.5);
+    EXPECT_EQ(m->round_no, 2);
+    EXPECT_LE(m->_beep_left, NetMatch::BEEP_SHORTEST + 1e-9);
+    until(18.5);
+    EXPECT_TRUE(logged("round:Round won  \u00b7  Target bombed"));
+    EXPECT_EQ(m->bomb_position(), glm::vec3(0.0f));
+    EXPECT_EQ(m->money, 5650);
+    EXPECT_EQ(world()->scores, (std::array<int, 2>{1, 1}));
+
+    until(20.5);
+    EXPECT_EQ(log.back(), "ended:0");
+    EXPECT_TRUE(world()->match_over);
+    EXPECT_FALSE(m->alive);
+    EXPECT_TRUE(p->frozen);
+}
+
+TEST_F(NetMatchScripted, SurvivalTwoWavesThenTheEnd) {
+    NetMatch* m = play("yard_waves.json");
+    ASSERT_NE(m, nullptr);
+    World* w = world();
+    until(1.0);
+    EXPECT_TRUE(m->survival);
+    EXPECT_FALSE(w->match_mode);
+    EXPECT_EQ(w->wave, 1);
+    EXPECT_TRUE(w->_in_wave);
+    until(6.5);
+    EXPECT_EQ(w->kills, 2);
+    EXPECT_EQ(w->headshots, 1);
+    EXPECT_EQ(w->wave, 2);
+    EXPECT_FALSE(w->_in_wave);
+    EXPECT_EQ(m->_drops.size(), 3u) << "an ammo box, a frag and a gun";
+    until(9.5);
+    EXPECT_TRUE(w->_in_wave);
+    until(12.5);
+    EXPECT_FALSE(m->alive);
+    EXPECT_TRUE(m->spectating) << "out until the next wave";
+    EXPECT_DOUBLE_EQ(w->respawn_left, 0.0);
+    EXPECT_EQ(w->kills, 2) << "a world kill counts for nobody";
+    until(14.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"wave_started:1", "stats:1,1", "stats:2,1", "wave_cleared:1",
+                                             "wave_started:2", "wave_cleared:2", "ended:0"}));
+    ASSERT_TRUE(m->survival_result.has_value());
+    EXPECT_EQ(m->survival_result->wave, 2);
+    EXPECT_EQ(m->survival_result->credits, 50);
+    EXPECT_EQ(w->wave, 2);
+    EXPECT_TRUE(w->match_over);
+}
+
 // Stands in for the server in the replay: keeps where each replayed command left the player.
 class ReplayLink : public orvel::MatchLink {
 public:
@@ -114,13 +260,15 @@ TEST_F(NetMatchEndToEnd, AScriptedMatchInTheYard) {
     EXPECT_EQ(w->player->net.get(), m);
     EXPECT_EQ(w->player->weapon->net.get(), m);
 
-    // The spawn at the map's start; the rifle in hand (the loadout of the spawn comes with the
-    // match events).
+    // The spawn at the map's start, the rifle of the spawn in hand.
     const glm::vec3 start = w->player->global_position();
-    server->send(spawn_message(300, 12345, start, false));
+    Json spawn = spawn_message(300, 12345, start, false);
+    spawn["mags"] = {{"rifle", 30}};
+    spawn["reserve"] = {{"556", 90}};
+    server->send(spawn);
     ASSERT_TRUE(pump([&] { return m->alive; }));
-    w->player->weapon->setup_online({"rifle"}, "pistol", "knife_combat", 0, {{"rifle", 30}}, {{"556", 90}},
-                                    "rifle", false);
+    EXPECT_EQ(w->player->weapon->kind, "rifle");
+    EXPECT_EQ(w->player->weapon->mag(), 30);
 
     // The player walks north for a second: commands three to a datagram, epoch 300 as 44.
     input.set_action_strength("move_forward", 1.0f);
@@ -264,6 +412,10 @@ TEST_F(NetMatchEndToEnd, AWalkReplayedFromTheDecodedCommandsEndsWhereItWasPredic
     for (int i = 0; i < 8; ++i) server_tree.step(1.0 / 64.0);
     replayed->respawn(engine::Transform3D(glm::mat3(1.0f), start));
     replayed->net = link;
+    // The spawn's loadout, which sets the walking speed, and the match's collision with the level
+    // alone.
+    replayed->weapon->setup_online({"rifle"}, "pistol", "fists", 0, {}, {}, "rifle", false);
+    replayed->set_collision_mask(w->player->collision_mask());
 
     using Cmd = orvel::InputCommand;
     for (int64_t seq = first; seq <= last; ++seq) {
