@@ -268,6 +268,67 @@ TEST(ShippedCatalogues, EveryLanguageReadsCleanlyAndFillsItsTemplates) {
     }
 }
 
+TEST(ShippedCatalogues, EveryLanguageHasTheMatchsAnnouncementsWithTheirPlaceholders) {
+    // The round, bomb and pick-up texts of the match client, as it asks for them.
+    const char* plain[] = {"GO",           "Round won",    "Round lost",
+                           "Round drawn",  "Halftime: switching sides",
+                           "Bomb defused", "Frag grenade"};
+    struct Printf {
+        const char* msgid;
+        engine::Variant arg;
+        const char* shown; // must appear in the filled text
+    };
+    const Printf printf_texts[] = {
+        {"Round %d", int64_t(13), "13"},
+        {"Round %d  \u00b7  Defend the sites", int64_t(7), "7"},
+        {"Round %d  \u00b7  Plant the bomb", int64_t(7), "7"},
+        {"Round won  \u00b7  %s", "Zz reason", "Zz reason"},
+        {"Round lost  \u00b7  %s", "Zz reason", "Zz reason"},
+        {"Overtime %d", int64_t(2), "2"},
+        {"Bomb planted at %s", "B", "B"},
+    };
+    engine::Dictionary pickup;
+    pickup.set("calibre", "9 mm");
+    pickup.set("gun", "Zz gun");
+    pickup.set("amount", int64_t(30));
+    pickup.set("level", int64_t(4));
+    const char* named[] = {"{calibre} ammo +{amount}", "{gun} ammo +{amount}", "Level {level}: {gun}"};
+
+    const std::string folder = std::string(ORVEL_SOURCE_DIR) + "/assets/translations";
+    for (const LanguageChoice& l : Game::LANGUAGES) {
+        if (l.code.empty() || l.code == "en") continue;
+        SCOPED_TRACE(std::string(l.code));
+        std::ifstream in(folder + "/" + std::string(l.code) + ".po");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        engine::PoCatalogue cat;
+        cat.parse(text);
+        for (const char* msgid : plain) EXPECT_NE(cat.find({}, msgid), nullptr) << msgid;
+        for (const Printf& p : printf_texts) {
+            const std::string* tmpl = cat.find({}, p.msgid);
+            ASSERT_NE(tmpl, nullptr) << p.msgid;
+            bool ok = false;
+            const std::string filled = engine::format_printf(*tmpl, {p.arg}, &ok);
+            EXPECT_TRUE(ok) << *tmpl;
+            EXPECT_NE(filled.find(p.shown), std::string::npos) << filled;
+        }
+        for (const char* msgid : named) {
+            const std::string* tmpl = cat.find({}, msgid);
+            ASSERT_NE(tmpl, nullptr) << msgid;
+            bool ok = false;
+            const std::string filled = engine::format_named(*tmpl, pickup, &ok);
+            EXPECT_TRUE(ok) << *tmpl;
+            // Every value the English text shows is shown by the translation too.
+            const std::string english = engine::format_named(msgid, pickup);
+            for (const char* value : {"9 mm", "Zz gun", "30", "4"}) {
+                if (english.find(value) != std::string::npos) {
+                    EXPECT_NE(filled.find(value), std::string::npos) << filled;
+                }
+            }
+            EXPECT_EQ(filled.find('{'), std::string::npos) << filled;
+        }
+    }
+}
+
 TEST(GameFonts, TheGamesFallbackChainDrawsTheInterfaceSymbols) {
     // The program's own platform, as the language setting installs its fonts.
     auto platform = make_engine_platform();
