@@ -74,6 +74,7 @@ struct BodyImpl {
     btCollisionShape* root_shape = nullptr; // null: no shapes, the object is kept out of the world
     std::unique_ptr<btCollisionObject> object;
 
+    size_t space_slot = 0; // index in the space's list of every body
     bool in_world = false; // added to the Bullet world
     bool queued = false;   // in the space's dirty list
     bool syncing = false;  // the node's transform is being written from the simulation
@@ -139,7 +140,11 @@ struct SpaceImpl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
-    std::vector<BodyImpl*> bodies; // every registered object
+    std::vector<BodyImpl*> bodies; // every registered object, in no order
+    // The ones a step looks at, in the order they entered: a level of thousands of static boxes
+    // costs the step nothing of its own.
+    std::vector<BodyImpl*> rigids;
+    std::vector<BodyImpl*> areas;
     std::vector<BodyImpl*> dirty;
 };
 

@@ -113,7 +113,7 @@ glm::vec3 PhysicsSpace::gravity() const {
 void PhysicsSpace::set_gravity(const glm::vec3& g) {
     _impl->world.setGravity(to_bt(g));
     // Bodies take the world's gravity when they are added; give it to those already in.
-    for (BodyImpl* b : _impl->bodies)
+    for (BodyImpl* b : _impl->rigids)
         if (b->in_world && b->is_dynamic()) {
             b->rigid()->setGravity(to_bt(g));
             b->rigid()->activate(true);
@@ -129,7 +129,10 @@ void PhysicsSpace::_register(CollisionObject3D* object) {
     if (b.space == this) return;
     if (b.space) b.space->_unregister(object);
     b.space = this;
+    b.space_slot = _impl->bodies.size();
     _impl->bodies.push_back(&b);
+    if (b.kind == BodyKind::Rigid) _impl->rigids.push_back(&b);
+    if (b.kind == BodyKind::Area) _impl->areas.push_back(&b);
     // Whatever was touching before the object left a tree counts afresh.
     if (b.kind == BodyKind::Area) static_cast<Area3D*>(object)->_overlaps.clear();
     if (b.kind == BodyKind::Rigid) static_cast<RigidBody3D*>(object)->_touching.clear();
@@ -143,7 +146,14 @@ void PhysicsSpace::_unregister(CollisionObject3D* object) {
     b.in_world = false;
     if (b.queued) erase_value(_impl->dirty, &b);
     b.queued = false;
-    erase_value(_impl->bodies, &b);
+    // Out of the list of every body in constant time (freeing a large level stays linear); the
+    // kinds a step walks keep their order.
+    std::vector<BodyImpl*>& all = _impl->bodies;
+    all[b.space_slot] = all.back();
+    all[b.space_slot]->space_slot = b.space_slot;
+    all.pop_back();
+    if (b.kind == BodyKind::Rigid) erase_value(_impl->rigids, &b);
+    if (b.kind == BodyKind::Area) erase_value(_impl->areas, &b);
     b.space = nullptr;
 }
 
@@ -244,8 +254,8 @@ MotionCast PhysicsSpace::cast_motion(const MotionQuery& q) {
 // --- Stepping ---
 
 void PhysicsSpace::_apply_damping(float dt) {
-    for (BodyImpl* b : _impl->bodies) {
-        if (b->kind != BodyKind::Rigid || !b->in_world || !b->is_dynamic()) continue;
+    for (BodyImpl* b : _impl->rigids) {
+        if (!b->in_world || !b->is_dynamic()) continue;
         btRigidBody* rb = b->rigid();
         if (!rb->isActive()) continue;
         auto* node = static_cast<RigidBody3D*>(b->node);
@@ -266,9 +276,8 @@ void PhysicsSpace::physics_step(double dt) {
     // Bodies moving at the start of the step get their transforms written back after it, including
     // those that fall asleep during it.
     std::vector<BodyImpl*> moving;
-    for (BodyImpl* b : _impl->bodies)
-        if (b->kind == BodyKind::Rigid && b->in_world && b->is_dynamic() && b->rigid()->isActive())
-            moving.push_back(b);
+    for (BodyImpl* b : _impl->rigids)
+        if (b->in_world && b->is_dynamic() && b->rigid()->isActive()) moving.push_back(b);
 
     // One step of exactly dt: no fixed sub-steps and no interpolation inside Bullet.
     _impl->world.stepSimulation(fdt, 0);
@@ -281,8 +290,7 @@ void PhysicsSpace::physics_step(double dt) {
 
 void PhysicsSpace::_update_contacts() {
     std::vector<RigidBody3D*> monitors;
-    for (BodyImpl* b : _impl->bodies) {
-        if (b->kind != BodyKind::Rigid) continue;
+    for (BodyImpl* b : _impl->rigids) {
         auto* rb = static_cast<RigidBody3D*>(b->node);
         if (rb->_contact_monitor && rb->_max_contacts > 0)
             monitors.push_back(rb);
@@ -331,8 +339,7 @@ void PhysicsSpace::_update_contacts() {
 void PhysicsSpace::_update_areas() {
     std::vector<ContactPoint> contacts;
     std::vector<ObjectId> now;
-    for (BodyImpl* b : _impl->bodies) {
-        if (b->kind != BodyKind::Area) continue;
+    for (BodyImpl* b : _impl->areas) {
         auto* area = static_cast<Area3D*>(b->node);
         now.clear();
         if (area->_monitoring && b->has_shapes()) {

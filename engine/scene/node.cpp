@@ -115,7 +115,7 @@ Node* Node::add_child_at(std::unique_ptr<Node> child, size_t index) {
     c->_parent = this;
     c->on_parented();
     if (_tree) {
-        _tree->_groups_dirty = true;
+        _tree->_shape_changed();
         c->_propagate_enter_tree(_tree);
         // A child added while this node is still entering readies with the rest of the subtree.
         if (!_entering) c->_propagate_ready();
@@ -134,7 +134,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
             _children.erase(it);
             out->_parent = nullptr;
             out->on_parented();
-            if (_tree) _tree->_groups_dirty = true;
+            if (_tree) _tree->_shape_changed();
             on_children_changed();
             return out;
         }
@@ -150,7 +150,7 @@ void Node::move_child(Node* child, size_t to_index) {
     std::unique_ptr<Node> p = std::move(_children[size_t(from)]);
     _children.erase(_children.begin() + from);
     _children.insert(_children.begin() + long(to_index), std::move(p));
-    if (_tree) _tree->_groups_dirty = true;
+    if (_tree) _tree->_shape_changed();
     on_children_changed();
 }
 
@@ -331,6 +331,7 @@ bool Node::set_property(std::string_view name, const Variant& value) {
 
 void Node::_propagate_enter_tree(SceneTree* tree) {
     _tree = tree;
+    tree->_shape_changed();
     _entering = true;
     engine_enter_tree();
     on_enter_tree();
@@ -372,7 +373,7 @@ void Node::_propagate_exit_tree() {
     on_exit_tree();
     engine_exit_tree();
     _tree = nullptr;
-    tree->_groups_dirty = true;
+    tree->_shape_changed();
     tree_exited.emit();
 }
 

@@ -45,6 +45,20 @@ enum class ProcessMode : uint8_t {
 };
 
 class Node : public Object {
+    // What the tree's passes read of every node, declared first so that it shares a cache line
+    // with the vtable pointer: a step over a large tree then touches one line per idle node.
+    Node* _parent = nullptr;
+    SceneTree* _tree = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    ProcessMode _process_mode = ProcessMode::Inherit;
+    bool _process = true;
+    bool _physics_process = true;
+    bool _process_input = false;
+    bool _process_unhandled_input = false;
+    bool _ready_done = false;
+    bool _queued_free = false;
+    bool _entering = false;
+
 public:
     Node();
     explicit Node(std::string name);
@@ -206,19 +220,8 @@ private:
     std::unique_ptr<NameIndex> _names;
 
     std::string _name;
-    Node* _parent = nullptr;
-    std::vector<std::unique_ptr<Node>> _children;
-    SceneTree* _tree = nullptr;
     std::vector<std::string> _groups;
     Dictionary _meta;
-    ProcessMode _process_mode = ProcessMode::Inherit;
-    bool _process = true;
-    bool _physics_process = true;
-    bool _process_input = false;
-    bool _process_unhandled_input = false;
-    bool _ready_done = false;
-    bool _queued_free = false;
-    bool _entering = false;
 };
 
 } // namespace engine

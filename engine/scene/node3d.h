@@ -96,15 +96,16 @@ private:
     void _mark_global_dirty();
     void _propagate_visibility_changed();
 
+    // Flags first, beside the local transform: moving a node reads and writes only these.
+    mutable bool _global_dirty = true;
+    bool _visible = true;
+    bool _notify_transform = false;
+    InterpolationMode _interp_mode = InterpolationMode::Inherit;
     glm::vec3 _position{0.0f};
     glm::vec3 _rotation{0.0f};
     glm::vec3 _scale{1.0f};
     Transform3D _local;
     mutable Transform3D _global;
-    mutable bool _global_dirty = true;
-    bool _visible = true;
-    bool _notify_transform = false;
-    InterpolationMode _interp_mode = InterpolationMode::Inherit;
     // Global transforms at the end of the previous and the last physics step.
     Transform3D _interp_prev;
     Transform3D _interp_curr;

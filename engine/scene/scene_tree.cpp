@@ -99,6 +99,26 @@ void SceneTree::_collect(std::vector<ObjectId>& out) {
     }
 }
 
+std::vector<ObjectId> SceneTree::_take_order(uint64_t& version) {
+    if (_order.empty() || _order_version != _shape_version) {
+        _collect(_order);
+        _order_version = _shape_version;
+    }
+    version = _order_version;
+    std::vector<ObjectId> out;
+    out.swap(_order);
+    return out;
+}
+
+void SceneTree::_give_back_order(std::vector<ObjectId>&& order, uint64_t version) {
+    // A list built for a shape the tree no longer has, or one a nested pass rebuilt meanwhile, is
+    // dropped.
+    if (version == _shape_version && _order.empty()) {
+        _order.swap(order);
+        _order_version = version;
+    }
+}
+
 void SceneTree::_physics_step(double dt) {
     PassGuard guard(_pass_depth);
     _in_physics = true;
@@ -109,13 +129,14 @@ void SceneTree::_physics_step(double dt) {
         if (auto* n = static_cast<Node3D*>(Object::from_id(id))) n->_interp_prev = n->_interp_curr;
     }
 
-    std::vector<ObjectId> order;
-    _collect(order);
+    uint64_t version = 0;
+    std::vector<ObjectId> order = _take_order(version);
     for (ObjectId id : order) {
         auto* n = static_cast<Node*>(Object::from_id(id));
         if (!n || !n->_tree || !n->_physics_process || !n->can_process()) continue;
         n->on_physics_process(dt);
     }
+    _give_back_order(std::move(order), version);
 
     if (!_paused) {
         std::vector<std::shared_ptr<World3D>> worlds;
@@ -137,15 +158,14 @@ void SceneTree::_physics_step(double dt) {
 void SceneTree::_process(double dt) {
     PassGuard guard(_pass_depth);
     process_frame.emit();
-    _collect(_scratch);
-    std::vector<ObjectId> order;
-    order.swap(_scratch);
+    uint64_t version = 0;
+    std::vector<ObjectId> order = _take_order(version);
     for (ObjectId id : order) {
         auto* n = static_cast<Node*>(Object::from_id(id));
         if (!n || !n->_tree || !n->_process || !n->can_process()) continue;
         n->on_process(dt);
     }
-    order.swap(_scratch);
+    _give_back_order(std::move(order), version);
     _advance_timers(dt, false);
     _advance_tweens(dt, false);
 }
@@ -289,27 +309,29 @@ void SceneTree::dispatch_input(InputEvent& ev) {
         }
     }
 
-    std::vector<ObjectId> order;
-    _collect(order);
+    uint64_t version = 0;
+    std::vector<ObjectId> order = _take_order(version);
+    auto handled = [&] {
+        _give_back_order(std::move(order), version);
+        ev.handled = true;
+    };
     for (size_t i = order.size(); i-- > 0;) {
         auto* n = static_cast<Node*>(Object::from_id(order[i]));
         if (!n || !n->_tree || !n->_process_input || !n->can_process()) continue;
         n->on_input(ev);
-        if (ev.handled) return;
+        if (ev.handled) return handled();
     }
 
-    if (_root->gui_input_handler && _root->gui_input_handler(ev)) {
-        ev.handled = true;
-        return;
-    }
-    if (ev.handled) return;
+    if (_root->gui_input_handler && _root->gui_input_handler(ev)) return handled();
+    if (ev.handled) return handled();
 
     for (size_t i = order.size(); i-- > 0;) {
         auto* n = static_cast<Node*>(Object::from_id(order[i]));
         if (!n || !n->_tree || !n->_process_unhandled_input || !n->can_process()) continue;
         n->on_unhandled_input(ev);
-        if (ev.handled) return;
+        if (ev.handled) return handled();
     }
+    _give_back_order(std::move(order), version);
 }
 
 // --- Scenes ---
@@ -369,12 +391,13 @@ void SceneTree::_do_scene_change() {
 
 std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) {
     std::vector<Node*> out;
-    std::vector<ObjectId> order;
-    _collect(order);
+    uint64_t version = 0;
+    std::vector<ObjectId> order = _take_order(version);
     for (ObjectId id : order) {
         auto* n = static_cast<Node*>(Object::from_id(id));
         if (n && n->is_in_group(group)) out.push_back(n);
     }
+    _give_back_order(std::move(order), version);
     return out;
 }
 

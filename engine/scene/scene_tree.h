@@ -167,6 +167,16 @@ private:
     void _flush();
     void _do_scene_change();
     void _collect(std::vector<ObjectId>& out);
+    // Every node in tree order. The list is kept between passes and walked anew only after the
+    // tree's shape changed, so a step does not visit every node twice. A pass takes the list and
+    // gives it back when done; a pass nested inside it (a callback that dispatches input or looks up
+    // a group) builds its own.
+    std::vector<ObjectId> _take_order(uint64_t& version);
+    void _give_back_order(std::vector<ObjectId>&& order, uint64_t version);
+    void _shape_changed() {
+        ++_shape_version;
+        _groups_dirty = true;
+    }
     void _node_entered(Node* n);
     void _node_exiting(Node* n);
     void _bury(std::unique_ptr<Node> n);
@@ -200,7 +210,9 @@ private:
     std::vector<ObjectId> _interpolated;
     std::vector<std::weak_ptr<World3D>> _worlds;
 
-    std::vector<ObjectId> _scratch;
+    std::vector<ObjectId> _order; // empty while a pass holds it
+    uint64_t _order_version = 0;  // the shape _order was built for
+    uint64_t _shape_version = 1;  // moves on when a node enters, leaves or moves among its siblings
     double _accumulator = 0.0;
     double _interp_fraction = 0.0;
     double _process_delta = 0.0;

@@ -240,4 +240,31 @@ TEST(RigidBody, ContinuousCollisionStopsFastBodiesAtThinWalls) {
     }
 }
 
+// Bodies leave the space in any order: after each one goes the rest still step, and a body taken
+// out and put back counts once.
+TEST(RigidBody, BodiesLeaveTheSpaceInAnyOrder) {
+    PhysicsWorld w;
+    w.floor();
+    std::vector<Node*> bodies;
+    for (int i = 0; i < 6; ++i)
+        bodies.push_back(w.box({1.0f, 1.0f, 1.0f}, {10.0f + 3.0f * float(i), 0.5f, 0.0f}));
+    for (int i = 0; i < 3; ++i) bodies.push_back(crate(w, {3.0f * float(i), 2.0f + float(i), 0.0f}));
+    w.tick();
+    size_t left = 10; // the floor, six boxes, three crates
+    ASSERT_EQ(w.space().object_count(), left);
+    for (int k : {4, 0, 8, 5, 2}) { // from the middle, the front and the back, statics and crates
+        bodies[size_t(k)]->free();
+        w.tick();
+        EXPECT_EQ(w.space().object_count(), --left);
+    }
+    std::unique_ptr<Node> away = w.scene->remove_child(bodies[1]);
+    EXPECT_EQ(w.space().object_count(), left - 1);
+    w.scene->add_child(std::move(away));
+    bodies[3]->free();
+    --left;
+    w.run(2.0);
+    EXPECT_EQ(w.space().object_count(), left);
+    for (int k : {6, 7}) EXPECT_NEAR(static_cast<RigidBody3D*>(bodies[size_t(k)])->position().y, 0.5f, 0.05f);
+}
+
 } // namespace

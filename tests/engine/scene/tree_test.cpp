@@ -252,3 +252,59 @@ TEST(SceneTree, PausedTreeDoesNotStepWorlds) {
     tree.step(1.0 / 60);
     EXPECT_EQ(ext.steps, 3);
 }
+
+// The update order is kept between steps; every change to the tree's shape must show in the next
+// pass, and a change made inside a pass must not disturb the pass that runs.
+TEST(SceneTree, UpdateOrderFollowsTheTreeAcrossSteps) {
+    CallLog log;
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(1); // display updates only
+    auto scene = std::make_unique<Recorder>("S", log);
+    Recorder* a = scene->add_new<Recorder>("A", log);
+    Recorder* b = scene->add_new<Recorder>("B", log);
+    Recorder* c = scene->add_new<Recorder>("C", log);
+    Node* s = tree.set_current_scene(std::move(scene));
+    for (Recorder* r : {a, b, c}) r->log_updates = true;
+    auto updates = [&] {
+        log.clear();
+        tree.step(0.001);
+        std::vector<std::string> out;
+        for (const std::string& l : log.lines)
+            if (l.starts_with("process ")) out.push_back(l.substr(8));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(updates(), (Names{"A", "B", "C"}));
+
+    s->move_child(c, 0);
+    EXPECT_EQ(updates(), (Names{"C", "A", "B"}));
+
+    // Reparented under A: runs right after it.
+    b->reparent(a);
+    EXPECT_EQ(updates(), (Names{"C", "A", "B"}));
+    a->move_child(b, 0);
+    s->move_child(a, 0);
+    EXPECT_EQ(updates(), (Names{"A", "B", "C"}));
+
+    // Added and freed during a pass: the new node first runs in the next step, the freed one
+    // never again, and a group lookup inside the pass sees the tree as it is then.
+    Recorder* d = nullptr;
+    size_t seen_in_group = 0;
+    a->on_update = [&] {
+        if (d) return;
+        d = s->add_new<Recorder>("D", log);
+        d->log_updates = true;
+        d->add_to_group("late");
+        c->free();
+        seen_in_group = tree.get_nodes_in_group("late").size();
+    };
+    EXPECT_EQ(updates(), (Names{"A", "B"}));
+    EXPECT_EQ(seen_in_group, 1u);
+    EXPECT_EQ(updates(), (Names{"A", "B", "D"}));
+
+    // A subtree that leaves and comes back keeps no stale place.
+    std::unique_ptr<Node> away = s->remove_child(a);
+    EXPECT_EQ(updates(), (Names{"D"}));
+    s->add_child(std::move(away));
+    EXPECT_EQ(updates(), (Names{"D", "A", "B"}));
+}
