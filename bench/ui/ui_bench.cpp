@@ -5,6 +5,7 @@
 //   BM_Compose       the usual frame: nothing changed, the recordings are composed
 //   BM_Tessellate    composed canvas to triangles (what the GL canvas renderer uploads)
 //   BM_GlFrame       the whole frame through the GL renderer (needs a display; skipped without)
+//   BM_GlFrameEmpty  the same frame without the screen (the window's clear alone)
 //
 // Each checks what it timed: the layout placed every row, the drawing recorded every control's
 // text, the GL frame raised no GL error and shows the screen. A failed check fails the run.
@@ -168,6 +169,13 @@ void BM_Tessellate(benchmark::State& state) {
     // 500 controls: at least a quad each.
     if (geo.vertices.size() < 500 * 6 || geo.batches.empty())
         state.SkipWithError("the screen tessellated to almost nothing");
+    // Pixels covered, in screens: what the rasteriser fills and blends.
+    double area = 0.0;
+    for (size_t i = 0; i + 2 < geo.vertices.size(); i += 3) {
+        const glm::vec2 a = geo.vertices[i].pos, b = geo.vertices[i + 1].pos, c = geo.vertices[i + 2].pos;
+        area += 0.5 * std::abs(double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)));
+    }
+    state.counters["screens_covered"] = area / (1280.0 * 720.0);
     state.counters["vertices"] = double(geo.vertices.size());
     state.counters["batches"] = double(geo.batches.size());
 }
@@ -209,9 +217,26 @@ void BM_GlFrame(benchmark::State& state) {
         return;
     }
     if (!fail_unless_ok(state, *s)) return;
+    image->save_png("bench_ui.png"); // what was timed, to look at
     state.counters["draw_calls"] = r->stats().canvas_draw_calls;
 }
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the screen's layer: what the window costs before any control is drawn.
+void BM_GlFrameEmpty(benchmark::State& state) {
+    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
+    if (!ctx) return state.SkipWithError("no GL context (run under xvfb-run)");
+    auto r = Renderer::create_gl(ctx->profile());
+    if (!r) return state.SkipWithError("no GL renderer");
+    r->set_window_size(ctx->drawable_size());
+    auto s = make_screen();
+    for (auto _ : state) {
+        r->begin_frame();
+        r->render_frame(*s->tree->root(), {});
+        r->finish();
+    }
+}
+BENCHMARK(BM_GlFrameEmpty)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
