@@ -1,9 +1,12 @@
 // What the mixer costs the audio thread: 32 voices on the "World" bus with the game's reverb and a
 // limiter on Master, mixed in blocks of 512 frames (one callback at the default buffer size).
-// core_pct is the time spent per second of sound, in percent of one core at 44.1 kHz.
+// core_pct is the time spent per second of sound, in percent of one core at 44.1 kHz. Each run checks
+// the mix it timed: sound in every block after the first, no NaN, and with the limiter no sample over
+// its ceiling.
 #include "engine/audio/audio_server.h"
 #include "engine/core/random.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -64,12 +67,27 @@ struct Rig {
 void run(benchmark::State& state, bool effects) {
     Rig rig(effects);
     std::vector<float> out(2 * BLOCK);
+    // -0.5 dB, with a little room for the limiter's rounding.
+    const float ceiling = effects ? std::pow(10.0f, -0.5f / 20.0f) + 1e-3f : 1e9f;
+    int64_t silent_blocks = 0, blocks = 0;
+    bool bad = false;
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        rig.server.pull(std::span<float>(out));
+        bad |= !rig.server.pull(std::span<float>(out));
         rig.server.update();
         benchmark::DoNotOptimize(out.data());
+        float peak = 0.0f;
+        for (float v : out) {
+            bad |= !std::isfinite(v);
+            peak = std::max(peak, std::abs(v));
+        }
+        bad |= peak > ceiling;
+        silent_blocks += blocks++ > 0 && peak < 1e-4f;
     }
+    if (bad)
+        return state.SkipWithError(effects ? "the mix has NaN or goes over the limiter's ceiling"
+                                           : "the mix has NaN");
+    if (silent_blocks > 0) return state.SkipWithError("32 voices mixed to silence");
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double sound_seconds = double(state.iterations()) * BLOCK / AudioClip::SAMPLE_RATE;
     state.counters["core_pct"] = 100.0 * spent / sound_seconds;

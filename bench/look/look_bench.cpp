@@ -1,7 +1,8 @@
 // The look kit's one-off costs: painting every palette texture (first use of each during a run),
 // and batching a large level once it is built. Run with
 //   bench_look --benchmark_repetitions=20 --benchmark_report_aggregates_only=true
-// and quote the medians.
+// and quote the medians. BM_MergeBoxes runs at 5,000 and 20,000 boxes: batching should grow with the
+// level, no faster. Each run checks that every box was merged into the batches.
 #include "engine/core/random.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -44,9 +45,10 @@ void build_level(engine::Node* world, int boxes) {
     }
 }
 
-void BM_Merge5000Boxes(benchmark::State& state) {
+void BM_MergeBoxes(benchmark::State& state) {
     const int boxes = int(state.range(0));
     int batches = 0;
+    size_t triangles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto tree = std::make_unique<engine::SceneTree>();
@@ -56,13 +58,26 @@ void BM_Merge5000Boxes(benchmark::State& state) {
         const int merged = Batcher::merge(world);
         benchmark::DoNotOptimize(merged);
         state.PauseTiming();
-        batches = int(world->get_node("Batches")->child_count());
+        const engine::Node* out = world->get_node("Batches");
+        batches = out ? int(out->child_count()) : 0;
+        triangles = 0;
+        if (out)
+            for (const auto& b : out->children())
+                if (const auto* mi = dynamic_cast<const engine::MeshInstance3D*>(b.get()))
+                    triangles += mi->mesh()->surface_arrays(0).positions.size() / 3;
         tree.reset();
         state.ResumeTiming();
+        // Every box is eligible: all of them and all their twelve triangles end in the batches.
+        if (merged != boxes || triangles != size_t(boxes) * 12) {
+            state.SkipWithError(("merged " + std::to_string(merged) + " of " + std::to_string(boxes) +
+                                 " boxes into " + std::to_string(triangles) + " triangles")
+                                    .c_str());
+            return;
+        }
     }
     state.counters["batches"] = batches;
 }
-BENCHMARK(BM_Merge5000Boxes)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeBoxes)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,10 @@
 // Cost of one physics tick at 128 ticks a second: 20 character bodies walking, jumping and
-// colliding among 1,000 static boxes on a 120 m floor. Reports the median tick as a counter: the
-// whole tree tick, the moves plus the space's step alone (no walk over the scene's ~2,000 nodes),
-// and the tree tick with the characters standing still.
+// colliding among 1,000 static boxes on a 120 m floor (and among 4,000 and 16,000 boxes on floors as
+// much larger, so the boxes stand as densely and the characters meet as many: the tick should grow
+// with the boxes no faster than they do). Reports the median tick as a counter: the whole tree tick,
+// the moves plus the space's step alone (no walk over the scene's nodes), and the tree tick with the
+// characters standing still. Each run checks that the walkers walked and nobody fell through the
+// floor.
 #include "engine/core/random.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -21,11 +24,10 @@ namespace {
 using namespace engine;
 
 constexpr int RATE = 128;
-constexpr int BOXES = 1000;
 constexpr int CHARACTERS = 20;
 
 // Walks like a soldier: a heading that changes every two seconds, a jump now and then, gravity in
-// the air, move_and_slide every tick.
+// the air, move_and_slide every tick; never further than about 40 m from the middle.
 class Soldier : public CharacterBody3D {
 public:
     explicit Soldier(uint64_t seed) : CharacterBody3D("Soldier"), _rng(seed) {
@@ -43,6 +45,13 @@ public:
             _timer = 2.0;
             float a = float(_rng.randf() * TAU);
             _wish = glm::vec3(std::cos(a), 0.0f, std::sin(a)) * 5.0f;
+        }
+        // Walkers stay among the boxes: past 40 m from the middle they head back (they used to
+        // wander off the floor and fall for the rest of the run).
+        const glm::vec3 p = global_position();
+        if (std::max(std::abs(p.x), std::abs(p.z)) > 40.0f && glm::dot(_wish, p) > 0.0f) {
+            _wish = glm::normalize(glm::vec3(-p.x, 0.0f, -p.z)) * 5.0f;
+            _timer = 2.0;
         }
         glm::vec3 v = velocity();
         v.x = _wish.x;
@@ -62,20 +71,22 @@ private:
 };
 
 struct Level {
-    Level() {
+    explicit Level(int boxes) {
+        // The same density of boxes at every count.
+        const float half = 55.0f * std::sqrt(float(boxes) / 1000.0f);
         tree.set_physics_ticks_per_second(RATE);
         auto* scene = static_cast<Node3D*>(tree.set_current_scene(std::make_unique<Node3D>("Level")));
         auto* floor = scene->add_new<StaticBody3D>("Floor");
         floor->set_position({0.0f, -0.5f, 0.0f});
         floor->set_collision_mask(0);
-        floor->add_new<CollisionShape3D>(BoxShape::make({120.0f, 1.0f, 120.0f}));
+        floor->add_new<CollisionShape3D>(BoxShape::make({2.0f * half + 10.0f, 1.0f, 2.0f * half + 10.0f}));
         Rng rng(7);
-        for (int i = 0; i < BOXES; ++i) {
+        for (int i = 0; i < boxes; ++i) {
             glm::vec3 size(float(rng.randf_range(0.5, 3.0)), float(rng.randf_range(0.3, 3.0)),
                            float(rng.randf_range(0.5, 3.0)));
             auto* box = scene->add_new<StaticBody3D>("Box" + std::to_string(i));
             box->set_position(
-                {float(rng.randf_range(-55.0, 55.0)), size.y * 0.5f, float(rng.randf_range(-55.0, 55.0))});
+                {float(rng.randf_range(-half, half)), size.y * 0.5f, float(rng.randf_range(-half, half))});
             box->set_rotation({0.0f, float(rng.randf_range(0.0, TAU)), 0.0f});
             box->set_collision_mask(0);
             box->add_new<CollisionShape3D>(BoxShape::make(size));
@@ -96,8 +107,10 @@ struct Level {
 
 // physics_only: the 20 moves and the space's step, without the scene tree's walk over every node.
 void run(benchmark::State& state, bool walking, bool physics_only = false) {
-    Level level;
+    Level level(int(state.range(0)));
     for (Soldier* s : level.soldiers) s->walking = walking;
+    std::vector<glm::vec3> start;
+    for (Soldier* s : level.soldiers) start.push_back(s->global_position());
     PhysicsSpace& space = level.soldiers[0]->world_3d()->ext<PhysicsSpace>();
     const double dt = 1.0 / RATE;
     std::vector<double> us;
@@ -114,25 +127,49 @@ void run(benchmark::State& state, bool walking, bool physics_only = false) {
         auto t1 = std::chrono::steady_clock::now();
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
+    // Walkers left their places (a second of ticks or more), still ones stayed, and all stand above
+    // the floor's underside.
+    const bool long_run = us.size() >= size_t(RATE);
+    for (size_t i = 0; i < level.soldiers.size(); ++i) {
+        const glm::vec3 p = level.soldiers[i]->global_position();
+        const float moved = glm::length(glm::vec2(p.x - start[i].x, p.z - start[i].z));
+        if (p.y < -1.0f || !std::isfinite(p.y)) {
+            const std::string where = "a character fell through the floor at x " + std::to_string(p.x) +
+                                      ", z " + std::to_string(p.z) + " (y " + std::to_string(p.y) + ")";
+            return state.SkipWithError(where.c_str());
+        }
+        if (walking && long_run && moved < 0.5f) return state.SkipWithError("a walker did not walk");
+        if (!walking && moved > 0.01f) return state.SkipWithError("a character standing still moved");
+    }
     std::sort(us.begin(), us.end());
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void BM_Tick20CharactersAmong1000Boxes(benchmark::State& state) {
+void BM_Tick20CharactersAmongBoxes(benchmark::State& state) {
     run(state, true);
 }
-BENCHMARK(BM_Tick20CharactersAmong1000Boxes)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Tick20CharactersAmongBoxes)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 void BM_MovesAndSpaceStepOnly(benchmark::State& state) {
     run(state, true, true);
 }
-BENCHMARK(BM_MovesAndSpaceStepOnly)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_MovesAndSpaceStepOnly)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 void BM_TickCharactersStill(benchmark::State& state) {
     run(state, false);
 }
-BENCHMARK(BM_TickCharactersStill)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_TickCharactersStill)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
 //                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1] [--viewmodel 0|1]
 //                [--merge 0|1] [--upscale bilinear|sharp|nearest|fsr] [--fxaa 0|1] [--glow 0|1]
+//                [--ssao 0|1] [--fog 0|1] [--taa 0|1]
 //
 // --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
 // level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
@@ -17,12 +18,17 @@
 // --viewmodel 1 adds the game's held-weapon view: a transparent sub-viewport of the same world that
 // sees only layer 2 (a few boxes before its camera), with the window's MSAA and FXAA, drawn first
 // and laid over the view by the canvas.
+// --fog is the volumetric fog (the distance fog is always on).
 //
+// The bench fails (exit 1) when GL reports an error during the run or the last frame drew nothing:
+// no visible object, or an image of a single colour.
 // Run it under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24") or with SDL_VIDEODRIVER=offscreen.
 // glFinish ends every frame so the time is the GPU's too (llvmpipe does not throttle otherwise).
 #include "engine/core/random.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/image.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/primitive_meshes.h"
@@ -32,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +202,18 @@ void animate(Built& b, int i) {
     }
 }
 
+// Every pixel the same: nothing but a clear or one flat colour was drawn.
+bool single_colour(const Image& image) {
+    const Color first = image.get_pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) {
+            const Color c = image.get_pixel(x, y);
+            if (std::abs(c.r - first.r) + std::abs(c.g - first.g) + std::abs(c.b - first.b) > 0.02f)
+                return false;
+        }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +297,12 @@ int main(int argc, char** argv) {
             rs.fxaa = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--glow"))
             o.glow = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--ssao"))
+            o.ssao = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--fog"))
+            o.volumetric = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--taa"))
+            rs.taa = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--cache"))
             rs.shadow_cache = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--msaa"))
@@ -288,9 +313,17 @@ int main(int argc, char** argv) {
             o.viewmodel = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--prepass"))
             rs.depth_prepass = std::atoi(v) != 0;
-
         else if (!std::strcmp(a, "--passes"))
             passes = std::atoi(v) != 0;
+        else {
+            // A mistyped switch would time another case than the one asked for.
+            std::fprintf(stderr, "bench_render: unknown option %s\n", a);
+            return 2;
+        }
+    }
+    if (argc % 2 == 0) {
+        std::fprintf(stderr, "bench_render: %s needs a value\n", argv[argc - 1]);
+        return 2;
     }
     GlContextDesc desc;
     desc.width = width;
@@ -378,6 +411,21 @@ int main(int argc, char** argv) {
         for (size_t p = 0; p < n_passes; ++p) std::printf(" %s %.2f", names[p], pass_sum[p] / float(frames));
         std::printf("\n");
     }
+    // What was timed must have drawn: GL raised nothing and the view shows the scene.
+    int failed = 0;
+    if (const std::string errors = ctx->take_errors(); !errors.empty()) {
+        std::fprintf(stderr, "bench_render: GL error: %s\n", errors.c_str());
+        failed = 1;
+    }
+    const auto image = r->read_pixels(&target);
+    if (!image || image->width() != width || image->height() != height) {
+        std::fprintf(stderr, "bench_render: the frame could not be read back\n");
+        failed = 1;
+    } else if (st.visible_objects == 0 || st.draw_calls == 0 || single_colour(*image)) {
+        std::fprintf(stderr, "bench_render: the frame is empty (%u visible objects, %u draw calls)\n",
+                     st.visible_objects, st.draw_calls);
+        failed = 1;
+    }
     r->save_screenshot("bench_render.png", &target);
-    return 0;
+    return failed;
 }

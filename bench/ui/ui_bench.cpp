@@ -5,7 +5,10 @@
 //   BM_Compose       the usual frame: nothing changed, the recordings are composed
 //   BM_Tessellate    composed canvas to triangles (what the GL canvas renderer uploads)
 //   BM_GlFrame       the whole frame through the GL renderer (needs a display; skipped without)
+//   BM_GlFrameEmpty  the same frame without the screen (the window's clear alone)
 //
+// Each checks what it timed: the layout placed every row, the drawing recorded every control's
+// text, the GL frame raised no GL error and shows the screen. A failed check fails the run.
 // Run: bench_ui --benchmark_min_time=0.5 (under xvfb-run for BM_GlFrame).
 #include "engine/render/canvas_tessellator.h"
 #include "engine/render/gl_context.h"
@@ -25,6 +28,8 @@
 #include "engine/ui/theme.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <string>
 
 using namespace engine;
 
@@ -79,12 +84,37 @@ std::unique_ptr<Screen> make_screen() {
     return s;
 }
 
+// The screen as laid out and recorded: every row has its place and its drawing; an empty string
+// when it does.
+std::string check_screen(const Screen& s) {
+    const auto* grid = s.tree->root()->find_child("GridContainer", true);
+    if (s.count != 500) return "the screen has " + std::to_string(s.count) + " controls, not 500";
+    for (Control* c : s.controls) {
+        if (c->parent() == grid && (c->size().x < 1 || c->size().y < 1))
+            return "a row has no size after layout";
+    }
+    size_t glyph_runs = 0;
+    if (const Canvas* canvas = s.gui->layer_canvas(0))
+        for (const CanvasCommand& cmd : canvas->commands())
+            glyph_runs += cmd.type == CanvasCommandType::Glyphs;
+    // Two labels, the button and the check box write text in each of the 71 rows.
+    if (glyph_runs < 71 * 4) return "only " + std::to_string(glyph_runs) + " runs of text were drawn";
+    return {};
+}
+
+bool fail_unless_ok(benchmark::State& state, const Screen& s) {
+    const std::string why = check_screen(s);
+    if (!why.empty()) state.SkipWithError(why.c_str());
+    return why.empty();
+}
+
 void BM_Layout(benchmark::State& state) {
     auto s = make_screen();
     for (auto _ : state) {
         bump_layout_generation();
         s->gui->update_layout();
     }
+    fail_unless_ok(state, *s);
     state.counters["controls"] = s->count;
 }
 BENCHMARK(BM_Layout)->Unit(benchmark::kMicrosecond);
@@ -96,6 +126,7 @@ void BM_RedrawAll(benchmark::State& state) {
         auto layers = s->gui->draw();
         benchmark::DoNotOptimize(layers.data());
     }
+    fail_unless_ok(state, *s);
     state.counters["controls"] = s->count;
     state.counters["commands"] = double(s->gui->layer_canvas(0)->commands().size());
 }
@@ -107,6 +138,7 @@ void BM_Compose(benchmark::State& state) {
         auto layers = s->gui->draw();
         benchmark::DoNotOptimize(layers.data());
     }
+    fail_unless_ok(state, *s);
     state.counters["controls"] = s->count;
 }
 BENCHMARK(BM_Compose)->Unit(benchmark::kMicrosecond);
@@ -119,6 +151,7 @@ void BM_LayoutAndRedraw(benchmark::State& state) {
         auto layers = s->gui->draw();
         benchmark::DoNotOptimize(layers.data());
     }
+    fail_unless_ok(state, *s);
     state.counters["controls"] = s->count;
 }
 BENCHMARK(BM_LayoutAndRedraw)->Unit(benchmark::kMicrosecond);
@@ -133,6 +166,16 @@ void BM_Tessellate(benchmark::State& state) {
         tessellate_canvas(*s->gui->layer_canvas(0), {1280, 720}, geo);
         benchmark::DoNotOptimize(geo.vertices.data());
     }
+    // 500 controls: at least a quad each.
+    if (geo.vertices.size() < 500 * 6 || geo.batches.empty())
+        state.SkipWithError("the screen tessellated to almost nothing");
+    // Pixels covered, in screens: what the rasteriser fills and blends.
+    double area = 0.0;
+    for (size_t i = 0; i + 2 < geo.vertices.size(); i += 3) {
+        const glm::vec2 a = geo.vertices[i].pos, b = geo.vertices[i + 1].pos, c = geo.vertices[i + 2].pos;
+        area += 0.5 * std::abs(double((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)));
+    }
+    state.counters["screens_covered"] = area / (1280.0 * 720.0);
     state.counters["vertices"] = double(geo.vertices.size());
     state.counters["batches"] = double(geo.batches.size());
 }
@@ -156,9 +199,44 @@ void BM_GlFrame(benchmark::State& state) {
         r->render_frame(*s->tree->root(), s->gui->draw());
         r->finish();
     }
+    if (const std::string errors = ctx->take_errors(); !errors.empty()) {
+        state.SkipWithError(("GL error: " + errors).c_str());
+        return;
+    }
+    // The panels are drawn over the clear colour: most of the window must differ from it.
+    const auto image = r->read_pixels(nullptr);
+    const Color clear = r->settings().clear_color;
+    int covered = 0, samples = 0;
+    for (int y = 0; image && y < image->height(); y += 8)
+        for (int x = 0; x < image->width(); x += 8, ++samples) {
+            const Color c = image->get_pixel(x, y);
+            covered += std::abs(c.r - clear.r) + std::abs(c.g - clear.g) + std::abs(c.b - clear.b) > 0.05f;
+        }
+    if (!image || covered * 2 < samples) {
+        state.SkipWithError("the GL frame does not show the screen");
+        return;
+    }
+    if (!fail_unless_ok(state, *s)) return;
+    image->save_png("bench_ui.png"); // what was timed, to look at
     state.counters["draw_calls"] = r->stats().canvas_draw_calls;
 }
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the screen's layer: what the window costs before any control is drawn.
+void BM_GlFrameEmpty(benchmark::State& state) {
+    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
+    if (!ctx) return state.SkipWithError("no GL context (run under xvfb-run)");
+    auto r = Renderer::create_gl(ctx->profile());
+    if (!r) return state.SkipWithError("no GL renderer");
+    r->set_window_size(ctx->drawable_size());
+    auto s = make_screen();
+    for (auto _ : state) {
+        r->begin_frame();
+        r->render_frame(*s->tree->root(), {});
+        r->finish();
+    }
+}
+BENCHMARK(BM_GlFrameEmpty)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -14,27 +14,57 @@ struct Builder {
     CanvasGeometry& out;
     const CanvasCommand* cmd = nullptr;
     std::optional<Rect2> clip;
+    uint32_t slot = 0; // of the current batch's textures
+    bool flip = false; // the current texture is a render target
 
     glm::vec4 col(const Color& c) const { return {c.r, c.g, c.b, c.a}; }
 
+    // Where the next vertices go: the current batch when it can take the texture, else a new one.
     void begin(const Texture* tex, TextureFilter filter, const ShaderMaterial* mat) {
-        if (!out.batches.empty()) {
+        flip = tex && tex->is_render_target();
+        // Plain colour needs no texture in the plain program's batches.
+        const bool plain_colour = !tex && !mat;
+        const CanvasTextureSlot want{tex, tex ? filter : TextureFilter::Nearest};
+        if (!out.batches.empty() && out.batches.back().count != 0) {
             CanvasBatch& b = out.batches.back();
-            bool same_clip = b.clip.has_value() == clip.has_value() && (!clip || *b.clip == *clip);
-            if (b.texture == tex && (!tex || b.filter == filter) && b.material == mat && same_clip) return;
-            if (b.count == 0) {
-                b = {uint32_t(out.vertices.size()), 0, tex, filter, clip, mat,
-                     tex && tex->is_render_target()};
-                return;
+            const bool same_clip = b.clip.has_value() == clip.has_value() && (!clip || *b.clip == *clip);
+            if (same_clip && b.material == mat) {
+                if (plain_colour) {
+                    slot = CANVAS_PLAIN_SLOT;
+                    return;
+                }
+                for (uint32_t i = 0; i < b.texture_count; ++i)
+                    if (b.textures[i] == want) {
+                        slot = i;
+                        return;
+                    }
+                // A material's shader samples one texture.
+                if (!mat && b.texture_count < CANVAS_BATCH_TEXTURES) {
+                    slot = b.texture_count++;
+                    b.textures[slot] = want;
+                    return;
+                }
             }
         }
-        out.batches.push_back(
-            {uint32_t(out.vertices.size()), 0, tex, filter, clip, mat, tex && tex->is_render_target()});
+        if (out.batches.empty() || out.batches.back().count != 0) out.batches.emplace_back();
+        CanvasBatch& b = out.batches.back();
+        b = {};
+        b.first = uint32_t(out.vertices.size());
+        b.clip = clip;
+        b.material = mat;
+        if (plain_colour) {
+            slot = CANVAS_PLAIN_SLOT;
+            return;
+        }
+        b.textures[0] = want;
+        b.texture_count = 1;
+        slot = 0;
     }
-    void plain() { begin(nullptr, TextureFilter::Linear, nullptr); }
+    void plain() { begin(nullptr, TextureFilter::Nearest, nullptr); }
 
     void vert(glm::vec2 local, glm::vec2 uv, const glm::vec4& c) {
-        out.vertices.push_back({cmd->transform.xform(local), uv, c});
+        if (flip) uv.y = 1.0f - uv.y;
+        out.vertices.push_back({cmd->transform.xform(local), uv, c, slot});
         ++out.batches.back().count;
     }
     void tri(glm::vec2 a, glm::vec4 ca, glm::vec2 b, glm::vec4 cb, glm::vec2 c, glm::vec4 cc) {
@@ -187,7 +217,7 @@ std::vector<uint32_t> triangulate_polygon(std::span<const glm::vec2> pts) {
 void tessellate_canvas(const Canvas& canvas, glm::vec2 target, CanvasGeometry& out) {
     out.vertices.clear();
     out.batches.clear();
-    Builder b{out, nullptr, std::nullopt};
+    Builder b{out};
     std::vector<std::optional<Rect2>> clips;
     for (const CanvasCommand& c : canvas.commands()) {
         b.cmd = &c;

@@ -54,6 +54,9 @@ public:
     void* sdl_window() const { return _window; }
     // "OpenGL ES 3.2 Mesa ..." and friends, for logs.
     std::string version_string() const;
+    // The GL errors raised since the last call, by name ("GL_INVALID_ENUM, GL_OUT_OF_MEMORY"); empty
+    // when there were none. Benchmarks and tools call it after their frames.
+    std::string take_errors();
 
 private:
     GlContext() = default;

@@ -4,6 +4,8 @@
 // world_3d()->ext<RenderScene>(). The renderer's front end reads these lists every frame, so a
 // change to a node (visibility, energy, material) shows on the next frame with no notification.
 // The lists hold raw pointers: a node always unregisters in engine_exit_tree before it dies.
+// Adding and removing cost the same at any size (a level's thousands of meshes come and go in
+// linear time); the lists keep the order the nodes registered in.
 //
 // Threading: main thread only.
 #pragma once
@@ -11,7 +13,10 @@
 #include "engine/scene/viewport.h"
 #include "engine/scene/world3d.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -27,44 +32,73 @@ class RenderScene : public WorldExtension {
 public:
     explicit RenderScene(World3D& world) : _world(&world) {}
 
-    void add_mesh(MeshInstance3D* m) { _add(_meshes, m); }
-    void remove_mesh(MeshInstance3D* m) { _remove(_meshes, m); }
-    void add_light(Light3D* l) { _add(_lights, l); }
-    void remove_light(Light3D* l) { _remove(_lights, l); }
-    void add_environment(WorldEnvironment* e) { _add(_environments, e); }
-    void remove_environment(WorldEnvironment* e) { _remove(_environments, e); }
-    void add_camera(Camera3D* c) { _add(_cameras, c); }
-    void remove_camera(Camera3D* c) { _remove(_cameras, c); }
+    void add_mesh(MeshInstance3D* m) { _meshes.add(m); }
+    void remove_mesh(MeshInstance3D* m) { _meshes.remove(m); }
+    void add_light(Light3D* l) { _lights.add(l); }
+    void remove_light(Light3D* l) { _lights.remove(l); }
+    void add_environment(WorldEnvironment* e) { _environments.add(e); }
+    void remove_environment(WorldEnvironment* e) { _environments.remove(e); }
+    void add_camera(Camera3D* c) { _cameras.add(c); }
+    void remove_camera(Camera3D* c) { _cameras.remove(c); }
 
-    void add_decal(Decal* d) { _add(_decals, d); }
-    void remove_decal(Decal* d) { _remove(_decals, d); }
-    void add_particles(CPUParticles3D* p) { _add(_particles, p); }
-    void remove_particles(CPUParticles3D* p) { _remove(_particles, p); }
+    void add_decal(Decal* d) { _decals.add(d); }
+    void remove_decal(Decal* d) { _decals.remove(d); }
+    void add_particles(CPUParticles3D* p) { _particles.add(p); }
+    void remove_particles(CPUParticles3D* p) { _particles.remove(p); }
 
-    const std::vector<MeshInstance3D*>& meshes() const { return _meshes; }
-    const std::vector<CPUParticles3D*>& particles() const { return _particles; }
-    const std::vector<Decal*>& decals() const { return _decals; }
-    const std::vector<Light3D*>& lights() const { return _lights; }
-    const std::vector<Camera3D*>& cameras() const { return _cameras; }
+    const std::vector<MeshInstance3D*>& meshes() const { return _meshes.list(); }
+    const std::vector<CPUParticles3D*>& particles() const { return _particles.list(); }
+    const std::vector<Decal*>& decals() const { return _decals.list(); }
+    const std::vector<Light3D*>& lights() const { return _lights.list(); }
+    const std::vector<Camera3D*>& cameras() const { return _cameras.list(); }
     // The environment in force: the first registered one (later ones wait their turn).
-    WorldEnvironment* environment() const { return _environments.empty() ? nullptr : _environments.front(); }
+    WorldEnvironment* environment() const {
+        const auto& e = _environments.list();
+        return e.empty() ? nullptr : e.front();
+    }
     World3D* world() const { return _world; }
 
 private:
-    template <class T> static void _add(std::vector<T*>& v, T* p) {
-        for (T* q : v)
-            if (q == p) return;
-        v.push_back(p);
-    }
-    template <class T> static void _remove(std::vector<T*>& v, T* p) { std::erase(v, p); }
+    // Registration order with constant-time membership; a removed entry leaves a hole that the next
+    // read closes, so a run of removals costs one pass over the list.
+    template <class T> struct Registry {
+        void add(T* p) {
+            if (!p || !index.try_emplace(p, items.size()).second) return;
+            items.push_back(p);
+        }
+        void remove(T* p) {
+            auto it = index.find(p);
+            if (it == index.end()) return;
+            items[it->second] = nullptr;
+            first_hole = std::min(first_hole, it->second);
+            index.erase(it);
+        }
+        const std::vector<T*>& list() const {
+            if (first_hole < items.size()) {
+                // Entries before the first hole keep their places.
+                size_t out = first_hole;
+                for (size_t i = first_hole; i < items.size(); ++i) {
+                    if (!items[i]) continue;
+                    index[items[i]] = out;
+                    items[out++] = items[i];
+                }
+                items.resize(out);
+            }
+            first_hole = SIZE_MAX;
+            return items;
+        }
+        mutable std::vector<T*> items;
+        mutable std::unordered_map<T*, size_t> index;
+        mutable size_t first_hole = SIZE_MAX;
+    };
 
     World3D* _world;
-    std::vector<MeshInstance3D*> _meshes;
-    std::vector<Light3D*> _lights;
-    std::vector<WorldEnvironment*> _environments;
-    std::vector<Camera3D*> _cameras;
-    std::vector<CPUParticles3D*> _particles;
-    std::vector<Decal*> _decals;
+    Registry<MeshInstance3D> _meshes;
+    Registry<Light3D> _lights;
+    Registry<WorldEnvironment> _environments;
+    Registry<Camera3D> _cameras;
+    Registry<CPUParticles3D> _particles;
+    Registry<Decal> _decals;
 };
 
 // The world a node in a tree draws into (its viewport's), shared so a node can tell at exit whether

@@ -12,6 +12,7 @@ struct PackedCanvasVertex {
     float pos[2];
     float uv[2];
     uint8_t color[4];
+    uint8_t slot[4]; // the first byte is read
 };
 
 uint8_t unorm8(float v) {
@@ -33,34 +34,55 @@ GlCanvasRenderer::GlCanvasRenderer(GlDevice& device) : _dev(device) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           (void*)offsetof(PackedCanvasVertex, color));
+    glEnableVertexAttribArray(12);
+    glVertexAttribPointer(12, 1, GL_UNSIGNED_BYTE, GL_FALSE, stride,
+                          (void*)offsetof(PackedCanvasVertex, slot));
     glBindVertexArray(0);
-    _plain = make_program({}, "canvas");
+    // All made now, so no frame builds one later.
+    for (int i = 0; i < 5; ++i) _plain[i] = make_program({}, "canvas", i == 0 ? 0 : 1 << (i - 1));
 }
 
 GlCanvasRenderer::~GlCanvasRenderer() {
     glDeleteBuffers(1, &_vbo);
     glDeleteVertexArrays(1, &_vao);
-    if (_plain.id) glDeleteProgram(_plain.id);
+    for (const Program& p : _plain)
+        if (p.id) glDeleteProgram(p.id);
     for (auto& [k, p] : _materials)
         if (p.id) glDeleteProgram(p.id);
 }
 
-GlCanvasRenderer::Program GlCanvasRenderer::make_program(const std::string& user, std::string_view name) {
+GlCanvasRenderer::Program GlCanvasRenderer::make_program(const std::string& user, std::string_view name,
+                                                         int slots) {
     Program p;
     p.id = _dev.compile_program(name, _dev.prelude("") + glsl::canvas_vertex(),
-                                _dev.prelude("") + glsl::canvas_fragment(user));
+                                _dev.prelude("") + glsl::canvas_fragment(user, slots));
     if (!p.id) return p;
     p.target_size = glGetUniformLocation(p.id, "u_target_size");
     p.texture = glGetUniformLocation(p.id, "TEXTURE");
     p.tex_px = glGetUniformLocation(p.id, "TEXTURE_PIXEL_SIZE");
     p.screen_px = glGetUniformLocation(p.id, "SCREEN_PIXEL_SIZE");
     p.time = glGetUniformLocation(p.id, "TIME");
-    p.flip_v = glGetUniformLocation(p.id, "u_flip_v");
+    p.material = !user.empty();
+    if (user.empty()) {
+        // The plain program's slots sample units 0..7, for good.
+        glUseProgram(p.id);
+        for (int i = 0; i < slots; ++i) {
+            const std::string slot = "u_textures[" + std::to_string(i) + "]";
+            glUniform1i(glGetUniformLocation(p.id, slot.c_str()), GLint(i));
+        }
+        glUseProgram(0);
+    }
     return p;
 }
 
-GlCanvasRenderer::Program* GlCanvasRenderer::program_for(const ShaderMaterial* mat) {
-    if (!mat || !mat->shader()) return &_plain;
+GlCanvasRenderer::Program* GlCanvasRenderer::program_for(const ShaderMaterial* mat, uint32_t textures) {
+    Program* plain = &_plain[textures == 0   ? 0
+                             : textures == 1 ? 1
+                             : textures == 2 ? 2
+                             : textures <= 4 ? 3
+                                             : 4];
+    if (!plain->id) plain = &_plain[4]; // any plain program draws every batch
+    if (!mat || !mat->shader()) return plain;
     const Shader& sh = *mat->shader();
     auto it = _materials.find(sh.id());
     if (it == _materials.end()) {
@@ -71,18 +93,19 @@ GlCanvasRenderer::Program* GlCanvasRenderer::program_for(const ShaderMaterial* m
         for (const auto& u : sh.uniforms())
             if (it->second.id) it->second.user[u.name] = glGetUniformLocation(it->second.id, u.name.c_str());
     }
-    return it->second.id ? &it->second : &_plain;
+    return it->second.id ? &it->second : plain;
 }
 
 uint32_t GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 size, double time, uint32_t& triangles) {
     tessellate_canvas(canvas, glm::vec2(size), _geometry);
-    if (_geometry.batches.empty() || !_plain.id) return 0;
+    if (_geometry.batches.empty() || !_plain[4].id) return 0;
     std::vector<PackedCanvasVertex> packed(_geometry.vertices.size());
     for (size_t i = 0; i < packed.size(); ++i) {
         const CanvasVertex& v = _geometry.vertices[i];
         packed[i] = {{v.pos.x, v.pos.y},
                      {v.uv.x, v.uv.y},
-                     {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)}};
+                     {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)},
+                     {uint8_t(v.slot), 0, 0, 0}};
     }
     glBindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
@@ -99,11 +122,10 @@ uint32_t GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 size, double ti
     glEnable(GL_BLEND);
     // Straight alpha for colour; alpha accumulates so transparent targets composite correctly.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
-    uint32_t calls = 0;
+    uint32_t calls = 0, bound = 0;
     const Program* current = nullptr;
     for (const CanvasBatch& b : _geometry.batches) {
-        Program* p = program_for(b.material);
+        Program* p = program_for(b.material, b.texture_count);
         if (p != current) {
             glUseProgram(p->id);
             glUniform2f(p->target_size, float(size.x), float(size.y));
@@ -112,20 +134,33 @@ uint32_t GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 size, double ti
             glUniform1f(p->time, float(time));
             current = p;
         }
-        if (b.material && p != &_plain) {
+        const bool material = p->material;
+        if (material) {
             for (const auto& [name, loc] : p->user) {
                 if (auto v = b.material->parameter(name)) gl_set_uniform(loc, *v);
             }
         }
-        GLuint tex = b.texture ? _dev.texture(*b.texture) : _dev.white_texture();
-        if (!tex) tex = _dev.white_texture();
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glBindSampler(
-            0, _dev.sampler(b.texture ? b.filter : TextureFilter::Nearest, b.texture && b.texture->repeat()));
-        const int tw = b.texture ? std::max(b.texture->width(), 1) : 1,
-                  th = b.texture ? std::max(b.texture->height(), 1) : 1;
-        glUniform2f(p->tex_px, 1.0f / float(tw), 1.0f / float(th));
-        glUniform1f(p->flip_v, b.flip_v ? 1.0f : 0.0f);
+        // Each slot on its own unit; a material's program reads unit 0 as TEXTURE. Uploads bind
+        // on the active unit, so every texture is made current before any unit is set.
+        GLuint names[CANVAS_BATCH_TEXTURES] = {};
+        for (uint32_t i = 0; i < b.texture_count; ++i) {
+            const Texture* t = b.textures[i].texture;
+            names[i] = t ? _dev.texture(*t) : 0;
+            if (!names[i]) names[i] = _dev.white_texture();
+        }
+        for (uint32_t i = 0; i < b.texture_count; ++i) {
+            const Texture* t = b.textures[i].texture;
+            glActiveTexture(GL_TEXTURE0 + i);
+            glBindTexture(GL_TEXTURE_2D, names[i]);
+            glBindSampler(i,
+                          _dev.sampler(t ? b.textures[i].filter : TextureFilter::Nearest, t && t->repeat()));
+            bound = std::max(bound, i + 1);
+        }
+        if (material) {
+            const Texture* t = b.textures[0].texture;
+            const int tw = t ? std::max(t->width(), 1) : 1, th = t ? std::max(t->height(), 1) : 1;
+            glUniform2f(p->tex_px, 1.0f / float(tw), 1.0f / float(th));
+        }
         if (b.clip) {
             const Rect2& r = *b.clip;
             if (!r.has_area()) continue;
@@ -141,7 +176,8 @@ uint32_t GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 size, double ti
         ++calls;
     }
     glDisable(GL_SCISSOR_TEST);
-    glBindSampler(0, 0);
+    for (uint32_t i = 0; i < bound; ++i) glBindSampler(i, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     return calls;
 }

@@ -18,16 +18,19 @@ public:
 private:
     struct Program {
         GLuint id = 0;
-        GLint target_size = -1, texture = -1, tex_px = -1, screen_px = -1, time = -1, flip_v = -1;
+        GLint target_size = -1, texture = -1, tex_px = -1, screen_px = -1, time = -1;
+        bool material = false; // a canvas shader material's
         std::unordered_map<std::string, GLint> user;
     };
-    Program* program_for(const ShaderMaterial* mat);
-    Program make_program(const std::string& user, std::string_view name);
+    // A material's program, or the plain one that samples `textures` textures.
+    Program* program_for(const ShaderMaterial* mat, uint32_t textures);
+    Program make_program(const std::string& user, std::string_view name, int slots = 1);
 
     GlDevice& _dev;
     GLuint _vao = 0, _vbo = 0;
     size_t _vbo_capacity = 0;
-    Program _plain;
+    // The plain programs by the slots they sample: 0, 1, 2, 4, 8.
+    Program _plain[5];
     std::unordered_map<uint64_t, Program> _materials; // by shader id
     CanvasGeometry _geometry;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <epoxy/gl.h>
 #include <string_view>
@@ -145,6 +146,26 @@ std::string GlContext::version_string() const {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return std::string(v ? v : "?") + " / " + (r ? r : "?");
+}
+
+std::string GlContext::take_errors() {
+    std::string out;
+    // GL keeps one flag per kind of error; a lost context can report the same one forever.
+    for (int i = 0; i < 16; ++i) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR) break;
+        const char* name = e == GL_INVALID_ENUM                    ? "GL_INVALID_ENUM"
+                           : e == GL_INVALID_VALUE                 ? "GL_INVALID_VALUE"
+                           : e == GL_INVALID_OPERATION             ? "GL_INVALID_OPERATION"
+                           : e == GL_INVALID_FRAMEBUFFER_OPERATION ? "GL_INVALID_FRAMEBUFFER_OPERATION"
+                           : e == GL_OUT_OF_MEMORY                 ? "GL_OUT_OF_MEMORY"
+                                                                   : nullptr;
+        char other[24];
+        std::snprintf(other, sizeof other, "GL error 0x%04x", unsigned(e));
+        if (!out.empty()) out += ", ";
+        out += name ? name : other;
+    }
+    return out;
 }
 
 } // namespace engine

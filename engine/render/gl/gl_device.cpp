@@ -118,6 +118,7 @@ GLuint GlDevice::compile_program(std::string_view name, const std::string& vs, c
     glBindAttribLocation(p, 1, "a_normal");
     glBindAttribLocation(p, 2, "a_uv");
     glBindAttribLocation(p, 3, "a_color");
+    glBindAttribLocation(p, 12, "a_slot"); // the canvas's texture slot
     const char* instance_attrs[] = {"a_model0", "a_model1", "a_model2", "a_nrm0",
                                     "a_nrm1",   "a_nrm2",   "a_tint",   "a_lights"};
     for (GLuint i = 0; i < 8; ++i) glBindAttribLocation(p, 4 + i, instance_attrs[i]);

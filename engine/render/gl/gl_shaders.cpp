@@ -739,39 +739,53 @@ std::string canvas_vertex() {
 in vec2 a_position;
 in vec2 a_uv;
 in vec4 a_color;
+in float a_slot;
 uniform vec2 u_target_size;
 out vec2 v_uv;
 out vec4 v_color;
+flat out int v_slot;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
+    v_slot = int(a_slot + 0.5);
     vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
     gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
 }
 )";
 }
 
-std::string canvas_fragment(const std::string& user) {
+std::string canvas_fragment(const std::string& user, int slots) {
     std::string s = R"(
 in vec2 v_uv;
 in vec4 v_color;
+flat in int v_slot;
 out vec4 frag_color;
-uniform sampler2D TEXTURE;
 uniform vec2 TEXTURE_PIXEL_SIZE;
 uniform vec2 SCREEN_PIXEL_SIZE;
 uniform float TIME;
-uniform float u_flip_v;
 )";
     if (user.empty()) {
+        // Boxes, text and icons of one batch: each vertex names the texture it samples (255: plain
+        // colour). Sampler arrays take constant indices only in these GLSL versions, so the slots
+        // are a chain of tests; software rasterisers run every branch, hence one program per
+        // number of slots and a single fetch for the usual batch of one atlas and plain boxes.
+        if (slots == 0) return s + "void main() { frag_color = v_color; }\n";
+        s += "uniform sampler2D u_textures[" + std::to_string(slots) + "];\n";
+        s += "vec4 sample_slot(vec2 uv) {\n";
+        for (int i = 0; i + 1 < slots; ++i)
+            s += "    if (v_slot == " + std::to_string(i) + ") return texture(u_textures[" +
+                 std::to_string(i) + "], uv);\n";
+        s += "    return texture(u_textures[" + std::to_string(slots - 1) + "], uv);\n}\n";
         s += R"(
 void main() {
-    vec2 uv = vec2(v_uv.x, mix(v_uv.y, 1.0 - v_uv.y, u_flip_v));
-    frag_color = v_color * texture(TEXTURE, uv);
+    vec4 t = sample_slot(v_uv);
+    frag_color = v_slot == 255 ? v_color : v_color * t;
 }
 )";
         return s;
     }
     s += R"(
+uniform sampler2D TEXTURE;
 vec2 UV;
 vec2 SCREEN_UV;
 vec4 COLOR;
@@ -779,7 +793,7 @@ vec4 COLOR;
     s += user;
     s += R"(
 void main() {
-    UV = vec2(v_uv.x, mix(v_uv.y, 1.0 - v_uv.y, u_flip_v));
+    UV = v_uv;
     SCREEN_UV = vec2(gl_FragCoord.x * SCREEN_PIXEL_SIZE.x, 1.0 - gl_FragCoord.y * SCREEN_PIXEL_SIZE.y);
     COLOR = v_color * texture(TEXTURE, UV);
     fragment();

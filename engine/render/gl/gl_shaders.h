@@ -31,8 +31,9 @@ std::string motion_fragment();
 std::string volumetric_fog_vertex();
 std::string volumetric_fog_fragment();
 std::string volumetric_fog_composite_fragment();
-// Canvas: the batched 2D program; with user code (fragment()) for canvas shader materials.
+// Canvas: the batched 2D program, sampling `slots` textures (0, 1, 2, 4 or 8); with user code
+// (fragment()) for canvas shader materials, which sample one.
 std::string canvas_vertex();
-std::string canvas_fragment(const std::string& user);
+std::string canvas_fragment(const std::string& user, int slots = 1);
 
 } // namespace engine::glsl

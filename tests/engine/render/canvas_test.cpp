@@ -53,25 +53,71 @@ TEST(Canvas, GradientStopsAreSortedAndClamped) {
     EXPECT_NEAR(area_of(g, 0.0f), 1000.0f, 0.01f) << "the stops' edges extend to the rect's sides";
 }
 
-TEST(Canvas, BatchesBreakOnlyOnStateChanges) {
+TEST(Canvas, BatchesMergeTexturesAndBreakOnClipMaterialOrFullSlots) {
     auto tex = Texture::create(Image::create(4, 4, ImageFormat::RGBA8), TextureFilter::Linear);
     Canvas c;
     c.draw_rect({0, 0, 10, 10}, Color(1, 0, 0));
-    c.draw_circle({20, 20}, 5, Color(0, 1, 0));
     c.draw_texture_rect(tex, {0, 0, 4, 4});
     const CanvasGlyph glyphs[] = {{{0, 0, 4, 4}, {0, 0, 0.5f, 0.5f}}, {{4, 0, 4, 4}, {0.5f, 0, 0.5f, 0.5f}}};
     c.draw_glyphs(tex, glyphs, Color(1, 1, 1));
     c.draw_texture_rect(tex, {0, 0, 4, 4}, Color(1, 1, 1), {0, 0, 1, 1}, CanvasFilter::Nearest);
+    c.draw_circle({20, 20}, 5, Color(0, 1, 0)); // plain again, in the same batch
     c.push_clip({0, 0, 5, 5});
     c.draw_rect({0, 0, 10, 10}, Color(1, 0, 0));
     c.pop_clip();
+    auto mat = ShaderMaterial::create(Shader::from_source("void fragment() {}"));
+    c.draw_shader_rect({0, 0, 8, 8}, mat);
+    c.draw_rect({0, 0, 10, 10}, Color(1, 0, 0));
     CanvasGeometry g;
     tessellate_canvas(c, {100, 100}, g);
-    ASSERT_EQ(g.batches.size(), 4u); // plain | linear texture | nearest texture | clipped plain
-    EXPECT_EQ(g.batches[1].count, 18u) << "textured rect and two glyphs share the atlas batch";
-    EXPECT_EQ(g.batches[2].filter, TextureFilter::Nearest);
-    ASSERT_TRUE(g.batches[3].clip.has_value());
-    EXPECT_EQ(*g.batches[3].clip, Rect2(0, 0, 5, 5));
+    // plain, linear and nearest texture in one | clipped plain | material | plain
+    ASSERT_EQ(g.batches.size(), 4u);
+    const CanvasBatch& all = g.batches[0];
+    ASSERT_EQ(all.texture_count, 2u);
+    EXPECT_EQ(all.textures[0], (CanvasTextureSlot{tex.get(), TextureFilter::Linear}));
+    EXPECT_EQ(all.textures[1], (CanvasTextureSlot{tex.get(), TextureFilter::Nearest}));
+    auto slot = [&](size_t vertex) { return g.vertices[all.first + vertex].slot; };
+    EXPECT_EQ(slot(0), CANVAS_PLAIN_SLOT) << "the first rect";
+    EXPECT_EQ(slot(6), 0u) << "the textured rect";
+    EXPECT_EQ(slot(23), 0u) << "the second glyph";
+    EXPECT_EQ(slot(24), 1u) << "the nearest rect";
+    EXPECT_EQ(slot(all.count - 1), CANVAS_PLAIN_SLOT) << "the circle";
+    ASSERT_TRUE(g.batches[1].clip.has_value());
+    EXPECT_EQ(*g.batches[1].clip, Rect2(0, 0, 5, 5));
+    EXPECT_EQ(g.batches[1].texture_count, 0u) << "plain colour takes no texture";
+    EXPECT_EQ(g.batches[2].material, mat.get());
+    EXPECT_EQ(g.batches[2].texture_count, 1u) << "a material always has its TEXTURE (white here)";
+    EXPECT_EQ(g.batches[2].textures[0].texture, nullptr);
+    EXPECT_EQ(g.vertices[g.batches[2].first].slot, 0u);
+    EXPECT_EQ(g.batches[3].material, nullptr);
+    uint32_t vertices = 0;
+    for (const CanvasBatch& b : g.batches) {
+        EXPECT_EQ(b.first, vertices) << "batches follow each other";
+        vertices += b.count;
+        for (uint32_t v = 0; v < b.count; ++v) {
+            const uint32_t s = g.vertices[b.first + v].slot;
+            EXPECT_TRUE(s == CANVAS_PLAIN_SLOT ? !b.material : s < b.texture_count);
+        }
+    }
+    EXPECT_EQ(vertices, g.vertices.size());
+}
+
+TEST(Canvas, ANinthTextureStartsANewBatchAndRenderTargetsAreFlipped) {
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (int i = 0; i < 9; ++i) textures.push_back(Texture::create(Image::create(2, 2, ImageFormat::RGBA8)));
+    Canvas c;
+    for (const auto& t : textures) c.draw_texture_rect(t, {0, 0, 4, 4});
+    auto target = Texture::create_render_target(4, 4);
+    c.draw_texture_rect(target, {0, 0, 4, 4}, Color(1, 1, 1), {0, 0, 1, 0.25f});
+    CanvasGeometry g;
+    tessellate_canvas(c, {100, 100}, g);
+    ASSERT_EQ(g.batches.size(), 2u);
+    EXPECT_EQ(g.batches[0].texture_count, CANVAS_BATCH_TEXTURES);
+    EXPECT_EQ(g.batches[1].texture_count, 2u) << "the ninth texture and the target";
+    // The target's rows are stored bottom-up: the rect's top edge samples v = 1.
+    const CanvasVertex& top_left = g.vertices[g.vertices.size() - 6];
+    EXPECT_EQ(top_left.uv, glm::vec2(0, 1));
+    EXPECT_EQ(g.vertices[g.vertices.size() - 4].uv, glm::vec2(1, 0.75f));
 }
 
 TEST(Canvas, HugeRingsCoverTheirAreaWithoutNaN) {

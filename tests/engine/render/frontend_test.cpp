@@ -53,6 +53,24 @@ TEST(Frontend, NodesRegisterWithTheirWorldAndLeaveOnExit) {
     EXPECT_EQ(w.tree.root()->current_camera(), nullptr);
 }
 
+TEST(Frontend, RegisteredMeshesKeepTheirOrderThroughRemovalsAndReturns) {
+    World w;
+    std::vector<MeshInstance3D*> m;
+    for (int i = 0; i < 6; ++i) m.push_back(w.add({float(i), 0, -5}));
+    m[1]->free();
+    m[4]->free();
+    // A mesh that leaves and comes back goes to the end, once.
+    auto kept = w.tree.root()->remove_child(m[2]);
+    w.scene()->add_mesh(m[3]); // already there: ignored
+    const std::vector<MeshInstance3D*> after_removals{m[0], m[3], m[5]};
+    EXPECT_EQ(w.scene()->meshes(), after_removals);
+    w.tree.root()->add_child(std::move(kept));
+    m[0]->free(); // a hole at the front after a read
+    const std::vector<MeshInstance3D*> after_return{m[3], m[5], m[2]};
+    EXPECT_EQ(w.scene()->meshes(), after_return);
+    EXPECT_EQ(w.scene()->meshes(), after_return) << "reading twice changes nothing";
+}
+
 TEST(Frontend, CullsByFrustumLayerVisibilityAndRange) {
     World w;
     w.add({0, 0, -5});                  // drawn
