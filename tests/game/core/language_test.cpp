@@ -270,9 +270,9 @@ TEST(ShippedCatalogues, EveryLanguageReadsCleanlyAndFillsItsTemplates) {
 
 TEST(ShippedCatalogues, EveryLanguageHasTheMatchsAnnouncementsWithTheirPlaceholders) {
     // The round, bomb and pick-up texts of the match client, as it asks for them.
-    const char* plain[] = {"GO",           "Round won",    "Round lost",
-                           "Round drawn",  "Halftime: switching sides",
-                           "Bomb defused", "Frag grenade"};
+    const char* plain[] = {
+        "GO",           "Round won",   "Round lost", "Round drawn", "Halftime: switching sides",
+        "Bomb defused", "Frag grenade"};
     struct Printf {
         const char* msgid;
         engine::Variant arg;
