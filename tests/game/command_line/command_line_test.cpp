@@ -116,6 +116,12 @@ TEST(CommandLine, WithoutADisplayTheGameSaysSoInOneLineAndEnds) {
     ASSERT_EQ(o.err.size(), 1u) << joined(o.err);
     EXPECT_EQ(o.err[0].rfind("orvel: cannot open a window: ", 0), 0u) << o.err[0];
     EXPECT_TRUE(o.out.empty()) << joined(o.out);
-    // It stops before the game is built: no scene, no sounds, no textures.
-    EXPECT_LT(o.peak_rss_kib, 200 * 1024);
+    // It stops before the game is built: no scene, no sounds, no textures. A sanitizer build maps
+    // its shadow memory and a program several times the size before main() runs.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long CAP_KIB = 400 * 1024;
+#else
+    constexpr long CAP_KIB = 200 * 1024;
+#endif
+    EXPECT_LT(o.peak_rss_kib, CAP_KIB);
 }
