@@ -176,12 +176,6 @@ public:
     static constexpr double FLY_TIME = 0.18;          // seconds of a picked drop's flight
     static constexpr float SITE_LABEL_HEIGHT = 3.5f;  // metres above a bomb site
 
-    // Mode id to display name (English source; mode_name translates).
-    struct ModeName {
-        std::string_view id;
-        std::string_view name;
-    };
-    static const std::array<ModeName, 8> MODE_NAMES;
     // The translated name of the mode, or the mode id when it has none.
     std::string mode_name() const;
     // A mode with rounds: dead players watch until the next round (or wave).

@@ -19,6 +19,7 @@
 #include "engine/text/translator.h"
 #include "game/core/game.h"
 #include "game/core/game_tables.h"
+#include "game/core/match_mode_names.h"
 #include "game/core/weapon_catalogue.h"
 #include "game/online/net.h"
 #include "game/online/net_match.h"
@@ -91,21 +92,10 @@ bool rule_flag(const engine::Dictionary& rules, std::string_view key) {
 
 } // namespace
 
-const std::array<NetMatch::ModeName, 8> NetMatch::MODE_NAMES = {{
-    {"tdm", "Team Deathmatch"},
-    {"ffa", "Free For All"},
-    {"gungame", "Gun Game"},
-    {"elim", "Elimination"},
-    {"sandbox", "Sandbox"},
-    {"comp", "Competitive"},
-    {"wingman", "Wingman"},
-    {"survival", "Survival"},
-}};
-
 std::string NetMatch::mode_name() const {
-    for (const ModeName& row : MODE_NAMES)
-        if (row.id == mode) return engine::tr(row.name);
-    return mode;
+    // The names are the one table in game/core, which the vocabulary tables read too.
+    const std::string_view name = mode_display_name(mode);
+    return name.empty() ? mode : engine::tr(name);
 }
 
 bool NetMatch::round_mode() const {

@@ -43,6 +43,23 @@ uint8_t unorm8(float v) {
 
 } // namespace
 
+void gl_size_target_texture(GLuint tex, glm::ivec2 size, GLenum internal_format, GLenum format, GLenum type,
+                            GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), size.x, size.y, 0, format, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
+bool gl_attach_color_target(GLuint fbo, GLuint tex) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 GlDevice::GlDevice(GlProfile profile) : _profile(profile), _generation(gpu_new_context_generation()) {
     if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
         const std::string name(r);

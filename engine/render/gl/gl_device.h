@@ -10,6 +10,7 @@
 #include "engine/render/texture.h"
 
 #include <epoxy/gl.h>
+#include <glm/vec2.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,14 @@ void drop_unused(Map& map, uint64_t now, uint64_t max_age, Release&& release) {
         it = map.erase(it);
     }
 }
+
+// Gives a 2D texture storage of `size` to draw into: one level, clamped at the edges, `filter` both
+// ways. The caller binds nothing; the texture is left bound to GL_TEXTURE_2D.
+void gl_size_target_texture(GLuint tex, glm::ivec2 size, GLenum internal_format, GLenum format, GLenum type,
+                            GLint filter = GL_LINEAR);
+
+// Attaches a colour texture to a framebuffer, which stays bound, and says whether it is complete.
+bool gl_attach_color_target(GLuint fbo, GLuint tex);
 
 struct GlMeshSurface {
     GLuint vao = 0;

@@ -467,23 +467,14 @@ void GlPost::ensure_target(Target& t, glm::ivec2 size, bool hdr, GLenum format) 
         glGenFramebuffers(1, &t.fbo);
         glGenTextures(1, &t.tex);
     }
-    glBindTexture(GL_TEXTURE_2D, t.tex);
     if (format == GL_R8)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size.x, size.y, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        gl_size_target_texture(t.tex, size, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
     else if (format == GL_RG16F)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, size.x, size.y, 0, GL_RG, GL_HALF_FLOAT, nullptr);
+        gl_size_target_texture(t.tex, size, GL_RG16F, GL_RG, GL_HALF_FLOAT);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, hdr ? GL_RGBA16F : GL_RGBA8, size.x, size.y, 0, GL_RGBA,
-                     hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        log_error("gl: post target {}x{} incomplete", size.x, size.y);
+        gl_size_target_texture(t.tex, size, hdr ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
+                               hdr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
+    if (!gl_attach_color_target(t.fbo, t.tex)) log_error("gl: post target {}x{} incomplete", size.x, size.y);
     t.size = size;
 }
 
@@ -494,14 +485,8 @@ void GlPost::ensure_scene(View& v, glm::ivec2 scene_size, int msaa) {
             glGenTextures(1, &v.scene_tex);
             glGenRenderbuffers(1, &v.scene_depth);
         }
-        glBindTexture(GL_TEXTURE_2D, v.scene_tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, _float_ok ? GL_RGBA16F : GL_RGBA8, scene_size.x, scene_size.y, 0,
-                     GL_RGBA, _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_size_target_texture(v.scene_tex, scene_size, _float_ok ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
+                               _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
         glBindRenderbuffer(GL_RENDERBUFFER, v.scene_depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, scene_size.x, scene_size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);

@@ -608,14 +608,8 @@ GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
             glGenFramebuffers(1, &st.depth_fbo);
             glGenTextures(1, &st.depth_tex);
         }
-        glBindTexture(GL_TEXTURE_2D, st.depth_tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, ss.x, ss.y, 0, GL_DEPTH_STENCIL,
-                     GL_UNSIGNED_INT_24_8, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_size_target_texture(st.depth_tex, ss, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                               GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, st.depth_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, st.depth_tex, 0);
         const GLenum none = GL_NONE;

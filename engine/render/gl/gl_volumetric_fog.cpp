@@ -79,15 +79,10 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     if (!m.id || !_composite.id || !v.depth) return 0;
     // Outputs that stopped drawing give their targets back.
     ++_uses;
-    for (auto it = _targets.begin(); it != _targets.end();) {
-        if (it->first != key && _uses - it->second.used >= 240) {
-            glDeleteFramebuffers(1, &it->second.fbo);
-            glDeleteTextures(1, &it->second.tex);
-            it = _targets.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    drop_unused(_targets, _uses, 240, [](Target& gone) {
+        glDeleteFramebuffers(1, &gone.fbo);
+        glDeleteTextures(1, &gone.tex);
+    });
     Target& t = _targets[key];
     t.used = _uses;
     const glm::ivec2 half = glm::max((v.scene_size + 1) / 2, glm::ivec2(1));
@@ -96,17 +91,9 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
             glGenFramebuffers(1, &t.fbo);
             glGenTextures(1, &t.tex);
         }
-        glBindTexture(GL_TEXTURE_2D, t.tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, _float_ok ? GL_RGBA16F : GL_RGBA8, half.x, half.y, 0, GL_RGBA,
-                     _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        gl_size_target_texture(t.tex, half, _float_ok ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
+                               _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
+        if (!gl_attach_color_target(t.fbo, t.tex))
             log_error("gl: volumetric fog target {}x{} incomplete", half.x, half.y);
         t.size = half;
     }
