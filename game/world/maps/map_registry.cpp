@@ -1,6 +1,7 @@
 #include "game/world/maps/map_registry.h"
 
 #include "game/core/game_tables.h"
+#include "game/world/maps/foundry_map.h"
 #include "game/world/maps/map_base.h"
 
 #include <array>
@@ -10,7 +11,9 @@ namespace orvel {
 namespace {
 
 // The map builders that exist, by class name. Each map's builder joins this list when it is built.
-constexpr std::array<MapRegistry::Builder, 0> BUILDERS{};
+constexpr MapRegistry::Builder BUILDERS[] = {
+    {"FoundryMap", make_foundry_map},
+};
 
 struct OverrideSlot {
     MapRegistry::Override make;

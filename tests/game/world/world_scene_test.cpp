@@ -231,11 +231,14 @@ TEST(WorldLoad, SolidGeometryOfEveryMapIsPinned) {
         const char* id;
         uint64_t digest;
     };
-    // No map builder exists yet: every id builds the empty level (the digest of no solids).
+    // A map whose builder does not exist yet builds the empty level (the digest of no solids).
     constexpr uint64_t EMPTY = 0xcbf29ce484222325ull;
-    const Pin pins[] = {{"yard", EMPTY},     {"docks", EMPTY},   {"foundry", EMPTY}, {"quarry", EMPTY},
-                        {"outpost", EMPTY},  {"station", EMPTY}, {"bazaar", EMPTY},  {"lab", EMPTY},
-                        {"woodland", EMPTY}, {"servers", EMPTY}, {"city", EMPTY},    {"mall", EMPTY}};
+    const Pin pins[] = {
+        {"yard", EMPTY},    {"docks", EMPTY},   {"foundry", 0x2ba2c974606c4666ull},
+        {"quarry", EMPTY},  {"outpost", EMPTY}, {"station", EMPTY},
+        {"bazaar", EMPTY},  {"lab", EMPTY},     {"woodland", EMPTY},
+        {"servers", EMPTY}, {"city", EMPTY},    {"mall", EMPTY},
+    };
     WorldFixture f(false);
     for (const Pin& p : pins) {
         f.game->map_id = p.id;
