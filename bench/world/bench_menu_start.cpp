@@ -3,10 +3,10 @@
 // singletons, the theme, the main menu) and stops once the frame that first shows the backdrop's
 // camera has been drawn and finished.
 //
-//   xvfb-run -a bench_menu_start [--runs N] [--stand-in]
+//   xvfb-run -a bench_menu_start [--runs N] [--stand-in | --map ID]
 //
-// --stand-in puts the walk tool's stand-in level in the backdrop (no map of the game is built
-// yet: without it the backdrop shows an empty level under the sky). Prints the medians in ms from
+// --stand-in puts the walk tool's stand-in level in the backdrop, --map the map of that id (as the
+// menu would build it); without either the menu draws its map at random. Prints the medians in ms from
 // the start: the window open, the singletons made (Game's start-up, the theme, every sound
 // synthesised), the menu and its backdrop loaded, the first frame drawn.
 #include "engine/app/app.h"
@@ -55,7 +55,7 @@ bool backdrop_shown(engine::SceneTree& tree) {
 }
 
 // One start, as main.cpp makes it; writes "mark ms" lines to `out`.
-int one_start(bool stand_in, FILE* out) {
+int one_start(bool stand_in, const std::string& map_id, FILE* out) {
     const Clock::time_point start = Clock::now();
     engine::set_log_sink([](engine::LogLevel, std::string_view) {});
     // Marks the moment the backdrop world starts building its map.
@@ -64,10 +64,11 @@ int one_start(bool stand_in, FILE* out) {
             std::fprintf(out, "map %.3f\n", ms_since(start));
 
             if (stand_in) return walk::make_stand_in_map(w);
-            const orvel::MapRegistry::Builder* b = orvel::MapRegistry::resolve(w.attract_map);
+            const orvel::MapRegistry::Builder* b =
+                orvel::MapRegistry::resolve(map_id.empty() ? w.attract_map : map_id);
             return b ? b->make(w) : std::make_unique<orvel::MapBase>(w);
         },
-        stand_in ? walk::StandInMap::NAME : "");
+        stand_in ? walk::StandInMap::NAME : map_id);
     engine::AppConfig config;
     engine::App app;
     if (!app.open(config)) return 1;
@@ -119,14 +120,17 @@ int one_start(bool stand_in, FILE* out) {
 int main(int argc, char** argv) {
     int runs = 9;
     bool stand_in = false;
+    std::string map_id;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--stand-in") {
             stand_in = true;
+        } else if (a == "--map" && i + 1 < argc) {
+            map_id = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_menu_start [--runs N] [--stand-in]\n");
+            std::fprintf(stderr, "usage: bench_menu_start [--runs N] [--stand-in | --map ID]\n");
             return 2;
         }
     }
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
         if (pid == 0) {
             close(fds[0]);
             FILE* out = fdopen(fds[1], "w");
-            const int code = one_start(stand_in, out);
+            const int code = one_start(stand_in, map_id, out);
             std::fclose(out);
             _exit(code);
         }
@@ -168,7 +172,10 @@ int main(int argc, char** argv) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     std::printf("start to the orbiting backdrop (%s), %d cold runs, medians in ms:\n",
-                stand_in ? "the stand-in level" : "a map of the table drawn at random", runs);
+                stand_in         ? "the stand-in level"
+                : map_id.empty() ? "a map of the table drawn at random"
+                                 : map_id.c_str(),
+                runs);
     std::printf("  window open        %8.1f\n  singletons made    %8.1f\n  backdrop map made  %8.1f\n"
                 "  menu and backdrop  %8.1f\n"
                 "  first frame drawn  %8.1f  (%.0f shader programs built in it)\n",

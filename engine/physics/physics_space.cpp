@@ -196,11 +196,14 @@ std::vector<ShapeHit> PhysicsSpace::intersect_shape(const ShapeQuery& q) {
     for (const ContactPoint& c : contacts) {
         const BodyImpl* b = BodyImpl::from(c.other);
         ObjectId id = b->node->object_id();
-        bool seen =
-            std::any_of(out.begin(), out.end(), [&](const ShapeHit& h) { return h.collider_id == id; });
-        if (seen) continue;
-        out.push_back({b->node, id});
-        if (out.size() >= q.max_results) break;
+        auto seen =
+            std::find_if(out.begin(), out.end(), [&](const ShapeHit& h) { return h.collider_id == id; });
+        if (seen != out.end()) {
+            seen->depth = std::max(seen->depth, c.depth);
+            continue;
+        }
+        if (out.size() >= q.max_results) continue; // later contacts may still deepen the ones found
+        out.push_back({b->node, id, c.depth});
     }
     return out;
 }

@@ -63,6 +63,9 @@ struct ShapeQuery {
 struct ShapeHit {
     CollisionObject3D* collider = nullptr;
     ObjectId collider_id{};
+    // How deep the shape reaches into the collider at its deepest contact; 0 or less when the two
+    // only come near (within the narrow phase's contact distance) without touching.
+    float depth = 0.0f;
 };
 
 struct MotionQuery {
@@ -98,7 +101,7 @@ public:
     // hit it.
     std::optional<RayHit> intersect_ray(const RayQuery& query);
     // Objects the shape overlaps, at most max_results, each once, in the broadphase's order (stable
-    // for a given world).
+    // for a given world). Objects that only come near count too: ShapeHit::depth tells them apart.
     std::vector<ShapeHit> intersect_shape(const ShapeQuery& query);
     std::vector<ShapeHit> intersect_sphere(const glm::vec3& centre, float radius, uint32_t mask,
                                            size_t max_results, std::vector<ObjectId> exclude = {});

@@ -271,6 +271,11 @@ void Effects::explosion(engine::Node* parent, const glm::vec3& position, float r
 
 engine::Decal* Effects::stain(engine::Node* parent, const glm::vec3& position, float size, const Color& color,
                               float life) {
+    return stain(parent, position, size, color, life, engine::global_rng());
+}
+
+engine::Decal* Effects::stain(engine::Node* parent, const glm::vec3& position, float size, const Color& color,
+                              float life, engine::Rng& turn) {
     if (!parent) return nullptr;
     auto* d = parent->add_new<engine::Decal>("Stain");
     d->texture_albedo = blob_texture();
@@ -279,7 +284,7 @@ engine::Decal* Effects::stain(engine::Node* parent, const glm::vec3& position, f
     d->cull_mask = 1u; // level geometry
     d->normal_fade = 0.6f;
     d->set_global_position(position);
-    d->rotate_y(float(engine::randf() * engine::TAU));
+    d->rotate_y(float(turn.randf() * engine::TAU));
     if (life > 0.0f) {
         if (engine::Tween* tw = d->create_tween()) {
             tw->tween_interval(life);

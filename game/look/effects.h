@@ -30,6 +30,7 @@
 namespace engine {
 class Decal;
 class Node;
+class Rng;
 class Texture;
 } // namespace engine
 
@@ -64,6 +65,11 @@ public:
     // a parent) for callers that place or turn it further.
     static engine::Decal* stain(engine::Node* parent, const glm::vec3& position, float size,
                                 const engine::Color& color, float life = 0.0f);
+    // The same stain with its turn drawn from `turn` instead of the global generator. A map's
+    // dressing lays its stains this way: their number follows the user's settings, and the global
+    // stream must not, because the level's solid pieces are drawn from it after them.
+    static engine::Decal* stain(engine::Node* parent, const glm::vec3& position, float size,
+                                const engine::Color& color, float life, engine::Rng& turn);
     // The stains' 32 x 32 white texture with a ragged, disc-shaped alpha mask (alpha 1, 0.55 or
     // 0); the same object, and the same pixels on every run.
     static std::shared_ptr<engine::Texture> blob_texture();

@@ -360,6 +360,12 @@ public:
 
     // Rail posts placed so far, snapped to the 0.05 m grid (tests and tools).
     size_t rail_post_count() const { return _rail_posts.size(); }
+    // Every ramp built so far, as its caller gave it (tests check that each top meets a floor).
+    struct RampLine {
+        glm::vec3 bottom{0.0f}, top{0.0f};
+        float width = 0.0f;
+    };
+    const std::vector<RampLine>& ramps() const { return _ramps; }
 
     static constexpr int RIDGE_SEGMENTS = 72;
     static constexpr float RAIL_POST_GRID = 0.05f; // metres
@@ -371,6 +377,7 @@ private:
 
     std::map<std::string, std::shared_ptr<engine::Material>, std::less<>> _mats; // "name" / "name#obj"
     std::set<std::tuple<int64_t, int64_t, int64_t>> _rail_posts;                 // grid cells
+    std::vector<RampLine> _ramps;
 };
 
 } // namespace orvel

@@ -154,6 +154,7 @@ void World::ramp(const vec3& bottom, const vec3& top, float width, std::string_v
     const vec3 up = basis[1];
     const vec3 centre = (bottom + top) * 0.5f - dir * 0.075f - up * 0.2f;
     _place_box(centre, basis, {width, 0.4f, length}, _mat(palette, false), true, nullptr);
+    _ramps.push_back({bottom, top, width});
 }
 
 // ---- props ------------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // backdrop: the main menu as the game starts to it -- the logo over the world in backdrop mode --
 // photographed at four points of the backdrop's orbit (0, 90, 180 and 270 degrees).
 //
-//   backdrop [--width N] [--height N] [--phone] [--map ID] [--out DIR]
+//   backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] [--map ID] [--out DIR]
 //
-// Without --map the backdrop shows the walk tool's stand-in level (no map of the game is built yet);
-// with it, the map of that id as the menu would load it. --phone draws as the phone build does.
+// Without --map the backdrop shows the walk tool's stand-in level; with it, the map of that id as
+// the menu would load it. --phone draws as the phone build does; --quality applies that graphics
+// preset first.
 // Writes DIR/backdrop_000.png ... backdrop_270.png. Needs a display (xvfb-run -a without one).
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -34,7 +35,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: backdrop [--width N] [--height N] [--phone] [--map ID] [--out DIR]\n");
+    std::fprintf(stderr, "usage: backdrop [--width N] [--height N] [--phone] [--quality low|medium|high] "
+                         "[--map ID] [--out DIR]\n");
     return 2;
 }
 
@@ -49,7 +51,7 @@ bool parse_size(const char* s, int& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 1280, height = 720;
+    int width = 1280, height = 720, quality = -1;
     bool phone = false;
     std::string out = ".", map_id;
     for (int i = 1; i < argc; ++i) {
@@ -61,6 +63,16 @@ int main(int argc, char** argv) {
             if (!parse_size(argv[++i], width)) return usage();
         } else if (a == "--height" && has_value) {
             if (!parse_size(argv[++i], height)) return usage();
+        } else if (a == "--quality" && has_value) {
+            const std::string q = argv[++i];
+            if (q == "low")
+                quality = orvel::Quality::LOW;
+            else if (q == "medium")
+                quality = orvel::Quality::MEDIUM;
+            else if (q == "high")
+                quality = orvel::Quality::HIGH;
+            else
+                return usage();
         } else if (a == "--map" && has_value) {
             map_id = argv[++i];
         } else if (a == "--out" && has_value) {
@@ -95,6 +107,7 @@ int main(int argc, char** argv) {
     engine::register_physics_types();
     orvel::register_scene_types();
     auto game = walk::make_walk_game({.mobile = phone, .mobile_renderer = phone, .window_height = height});
+    if (quality >= 0) game->apply_preset(quality);
     game->apply_settings();
     renderer->settings() = game->last_pushed().render;
     orvel::install_theme(*game);

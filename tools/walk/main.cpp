@@ -46,6 +46,7 @@
 #include "tools/walk/walk_platform.h"
 #include "tools/walk/walk_script.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,10 +266,27 @@ int main(int argc, char** argv) {
         case walk::WalkStep::Kind::Rate:
             tree.set_physics_ticks_per_second(s.count);
             break;
-        case walk::WalkStep::Kind::Spot:
-            player->respawn(s.start ? world->map->player_spawn() : engine::Transform3D(s.spot));
+        case walk::WalkStep::Kind::Spot: {
+            engine::Transform3D at(s.spot);
+            if (s.start) {
+                at = world->map->player_spawn();
+            } else if (s.index >= 0) {
+                const std::vector<glm::vec3> points =
+                    s.team >= 0 ? world->map->team_spawns()[size_t(s.team)] : world->map->spawns();
+                if (size_t(s.index) >= points.size()) {
+                    std::fprintf(stderr, "walk: line %d: the map has %zu such spawn points\n", s.line,
+                                 points.size());
+                    return 1;
+                }
+                // Turned toward the map's middle, the way a spawn faces into the level.
+                const glm::vec3 p = points[size_t(s.index)];
+                const float yaw = std::atan2(p.x, p.z);
+                at = engine::Transform3D(engine::basis_from_euler({0.0f, yaw, 0.0f}), p);
+            }
+            player->respawn(at);
             tree.step(1.0 / tree.physics_ticks_per_second());
             break;
+        }
         case walk::WalkStep::Kind::Hold:
         case walk::WalkStep::Kind::Release:
             for (const engine::InputEvent& ev : s.keys) tree.push_input(ev);

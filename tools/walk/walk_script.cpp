@@ -108,10 +108,22 @@ bool parse_line(const std::vector<std::string>& w, WalkStep& step, std::string& 
         if (!whole(w[1], 10, 1000, step.count)) return fail("rate: a whole number from 10 to 1000");
     } else if (cmd == "spot") {
         step.kind = WalkStep::Kind::Spot;
+        // The map's own spawn points: "spot team T I" (team 0 or 1) and "spot ffa I", I from 0.
+        if (args == 3 && w[1] == "team") {
+            if (!whole(w[2], 0, 1, step.team) || !whole(w[3], 0, 99, step.index))
+                return fail("spot team: a team 0 or 1 and a point's number from 0");
+            return true;
+        }
+        if (args == 2 && w[1] == "ffa") {
+            if (!whole(w[2], 0, 99, step.index)) return fail("spot ffa: a point's number from 0");
+            return true;
+        }
         if (!want(1)) return false;
         step.start = w[1] == "start";
         if (!step.start && !spot_named(w[1], step.spot))
-            return fail("spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall");
+            return fail(
+                "spot: start, team T I, ffa I, or one of open, ramp_30, ramp_60, steps, curb, tunnel, "
+                "wall");
     } else if (cmd == "hold" || cmd == "release" || cmd == "tap") {
         step.kind = cmd == "hold"  ? WalkStep::Kind::Hold
                     : cmd == "tap" ? WalkStep::Kind::Tap

@@ -4,6 +4,9 @@
 //   rate N           physics steps per second from here on (10..1000; the tool starts at 64)
 //   spot NAME        puts the player, still, on a stand-in spot: open, ramp_30, ramp_60, steps,
 //                    curb, tunnel or wall (facing north); or on the map's start: start
+//   spot team T I    puts the player, still, on point I (from 0) of team T's spawns (T 0 or 1),
+//                    facing the map's middle (the origin); spot ffa I the same on point I of the
+//                    free-for-all spawns
 //   hold KEY...      presses keys and keeps them down; KEY is a name as the key-binding list shows
 //                    it (W, Shift, Ctrl, Space, Alt, F1, ...; any case) or MouseLeft / MouseRight
 //   release KEY...   lets them go
@@ -40,6 +43,8 @@ struct WalkStep {
     glm::vec2 look{0.0f};                 // pixels
     glm::vec3 spot{0.0f};
     bool start = false; // the spot is the map's start
+    int team = -1;      // spot team T I: the team (then `index` is the point), or -1
+    int index = -1;     // spot team / spot ffa: the point's number, or -1
     int count = 0;      // rate, steps or shots
     std::string name;   // the shot's file name without ".png", the item's id or the drop's label
     glm::vec2 at{0.0f}; // metres ahead of the view and to its right (explode, pickup)

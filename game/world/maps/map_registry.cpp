@@ -3,16 +3,17 @@
 #include "game/core/game_tables.h"
 #include "game/world/maps/foundry_map.h"
 #include "game/world/maps/map_base.h"
-
-#include <array>
+#include "game/world/maps/yard_map.h"
 
 namespace orvel {
 
 namespace {
 
-// The map builders that exist, by class name. Each map's builder joins this list when it is built.
+// The map builders that exist, by class name. Each map's builder joins this list when it is built,
+// one line of its own.
 constexpr MapRegistry::Builder BUILDERS[] = {
-    {"FoundryMap", make_foundry_map},
+    {"YardMap", &make_yard_map},
+    {"FoundryMap", &make_foundry_map},
 };
 
 struct OverrideSlot {

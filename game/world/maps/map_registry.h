@@ -5,8 +5,8 @@
 // builder. A map id never becomes a path or any other lookup: the server names a match's map by id,
 // and whatever it sends ends in one of the builders here.
 //
-// Not every map is built yet: an id whose builder does not exist builds the yard's builder, and
-// while the yard's builder does not exist either, the bare MapBase (an empty level under the
+// Not every map is built yet: an id whose builder does not exist builds the yard's builder (and a
+// list without the yard's builder, as a test may give, the bare MapBase: an empty level under the
 // world scene's sky).
 //
 // Tests, tools and benchmarks may put a builder of their own in place of every map for a while

@@ -21,6 +21,24 @@ TEST(Rng, FixedStreamForAFixedSeed) {
     EXPECT_EQ(e.next_u32(), first[0]);
 }
 
+TEST(Rng, KnownAnswersAServerAuthorChecksAgainst) {
+    // The README gives these to whoever rebuilds a map's solids: PCG32 seeded as written there, a
+    // real from two words, a range as lo + (hi - lo) * real.
+    Rng words(7);
+    for (uint32_t want : {196970625u, 559158582u, 4177317089u, 2661393522u})
+        EXPECT_EQ(words.next_u32(), want);
+    Rng reals(7);
+    for (double want : {0.045860798136809766, 0.97260743096213009, 0.29354898265072715})
+        EXPECT_EQ(reals.randf(), want);
+    EXPECT_EQ(Rng(7).randf_range(-8.0, 8.0), -7.2662272298110437);
+    Rng zero(0);
+    EXPECT_EQ(zero.next_u32(), 1774745655u);
+    EXPECT_EQ(zero.next_u32(), 1721023772u);
+    // The global generator is the same generator.
+    seed_global(7);
+    EXPECT_EQ(randf(), 0.045860798136809766);
+}
+
 TEST(Rng, RangesAreInclusiveAndUnbiased) {
     Rng r(42);
     int counts[3] = {0, 0, 0};

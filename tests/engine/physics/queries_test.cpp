@@ -158,6 +158,33 @@ TEST(PhysicsQueries, SphereOverlapReportsEachBodyOnceUpToTheLimit) {
     EXPECT_TRUE(w.space().intersect_sphere({10.0f, 0.0f, 0.0f}, 0.5f, 4, 4).empty());
 }
 
+TEST(PhysicsQueries, ShapeOverlapTellsTouchingFromComingNear) {
+    // A slab sloping at 20 degrees, like a ramp: the narrow phase reports a capsule standing
+    // beside it as a contact though the two are apart, and the depth says which is which.
+    PhysicsWorld w;
+    StaticBody3D* slab = w.box({2.0f, 0.4f, 10.0f}, {0.0f, 0.0f, 0.0f}, {20.0f, 0.0f, 0.0f});
+    const glm::vec3 up = slab->global_transform().basis[1];
+    const CapsuleShape capsule(0.3f, 1.8f);
+    struct Case {
+        float gap; // from the slab's top face to the capsule's side
+        bool touching;
+    };
+    for (const Case& c : {Case{0.15f, false}, Case{0.02f, false}, Case{-0.05f, true}}) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap);
+        // The capsule stands upright; its lower sphere meets the sloped face along `up`.
+        const glm::vec3 sphere = up * (0.2f + 0.3f + c.gap);
+        const auto hits = w.space().intersect_shape(
+            {.shape = &capsule, .transform = Transform3D(sphere + glm::vec3(0.0f, 0.6f, 0.0f))});
+        const float depth = hits.empty() ? -1.0f : hits.front().depth;
+        if (c.touching) {
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_NEAR(depth, -c.gap, 0.01f);
+        } else {
+            EXPECT_LE(depth, 0.0f);
+        }
+    }
+}
+
 TEST(PhysicsQueries, CastMotionStopsAtTheFirstObstacle) {
     PhysicsWorld w;
     StaticBody3D* wall = w.box({1.0f, 4.0f, 4.0f}, {5.5f, 0.0f, 0.0f}, {}, 1); // face at x = 5

@@ -1,6 +1,7 @@
 // The world scene headless: the load sequence as it happens (offline and online), the same level
-// from every load, the solid geometry pinned per map id, the warm-up and its early end, the match
-// state's tables, the flicker and the respawn countdown.
+// from every load, the stand-in level's solid geometry pinned (each map's pin is in the map
+// harness, tests/game/world/maps), the warm-up and its early end, the match state's tables, the
+// flicker and the respawn countdown.
 #include "engine/core/random.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/shape.h"
@@ -226,34 +227,6 @@ TEST(WorldLoad, TwoLoadsBuildTheSameLevel) {
 
 // The solid geometry of every map, as the game server must rebuild it. A change here changes what
 // the server simulates: update the pin only together with the server's copy of the map.
-TEST(WorldLoad, SolidGeometryOfEveryMapIsPinned) {
-    struct Pin {
-        const char* id;
-        uint64_t digest;
-    };
-    // A map whose builder does not exist yet builds the empty level (the digest of no solids).
-    constexpr uint64_t EMPTY = 0xcbf29ce484222325ull;
-    const Pin pins[] = {
-        {"yard", EMPTY},    {"docks", EMPTY},   {"foundry", 0x2ba2c974606c4666ull},
-        {"quarry", EMPTY},  {"outpost", EMPTY}, {"station", EMPTY},
-        {"bazaar", EMPTY},  {"lab", EMPTY},     {"woodland", EMPTY},
-        {"servers", EMPTY}, {"city", EMPTY},    {"mall", EMPTY},
-    };
-    WorldFixture f(false);
-    for (const Pin& p : pins) {
-        f.game->map_id = p.id;
-        World* w = f.load();
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->map_id, p.id);
-        EXPECT_EQ(w->solid_digest(), p.digest) << p.id << ": 0x" << std::hex << w->solid_digest();
-    }
-    // An id from the server that is no map builds the yard.
-    f.game->map_id = "../../etc/passwd";
-    World* w = f.load();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->map_id, "yard");
-}
-
 TEST(WorldLoad, TheStandInLevelIsPinnedToo) {
     WorldFixture f(false);
     orvel::MapRegistry::set_override(walk::make_stand_in_map, walk::StandInMap::NAME);

@@ -20,11 +20,13 @@ TEST(WalkScript, ReadsEveryCommand) {
                        "wait 40\n"
                        "release W shift mouseright\n"
                        "shot mid-jump_2\n"
-                       "spot start\n";
+                       "spot start\n"
+                       "spot team 1 4\n"
+                       "spot ffa 7\n";
     std::vector<WalkStep> steps;
     std::string error;
     ASSERT_TRUE(walk::parse_walk_script(text, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 9u);
+    ASSERT_EQ(steps.size(), 11u);
     EXPECT_EQ(steps[0].kind, WalkStep::Kind::Rate);
     EXPECT_EQ(steps[0].count, 128);
     EXPECT_EQ(steps[1].spot, walk::StandInWorld::RAMP_30);
@@ -44,6 +46,14 @@ TEST(WalkScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[7].name, "mid-jump_2");
     EXPECT_EQ(steps[8].kind, WalkStep::Kind::Spot);
     EXPECT_TRUE(steps[8].start); // the map's start
+    EXPECT_EQ(steps[8].index, -1);
+    // The map's own spawn points.
+    EXPECT_EQ(steps[9].kind, WalkStep::Kind::Spot);
+    EXPECT_FALSE(steps[9].start);
+    EXPECT_EQ(steps[9].team, 1);
+    EXPECT_EQ(steps[9].index, 4);
+    EXPECT_EQ(steps[10].team, -1);
+    EXPECT_EQ(steps[10].index, 7);
 }
 
 TEST(WalkScript, ReadsTheStagingCommands) {
@@ -86,7 +96,12 @@ TEST(WalkScript, BadLinesAreNamedWithTheirNumber) {
         {"look 3", "line 2: look takes 2 arguments"},
         {"look 3 x", "line 2: look: two numbers of pixels"},
         {"look nan 0", "line 2: look: two numbers of pixels"},
-        {"spot roof", "line 2: spot: start, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
+        {"spot roof",
+         "line 2: spot: start, team T I, ffa I, or one of open, ramp_30, ramp_60, steps, curb, tunnel, wall"},
+        {"spot team 2 0", "line 2: spot team: a team 0 or 1 and a point's number from 0"},
+        {"spot team 0 -1", "line 2: spot team: a team 0 or 1 and a point's number from 0"},
+        {"spot ffa one", "line 2: spot ffa: a point's number from 0"},
+        {"spot team 1", "line 2: spot takes 1 argument"},
         {"shot ../escape", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"shot a/b", "line 2: shot: a name of letters, digits, '-' and '_'"},
         {"item laser", "line 2: item: a weapon id of the catalogue"},
