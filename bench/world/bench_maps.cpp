@@ -9,8 +9,9 @@
 // and --frames frames, then loads it again at HIGH, warm, and draws as many. Frames are finished
 // with glFinish, so the time is llvmpipe's too. Prints medians over the runs: build (build and
 // build_outside), deconflict and batch in ms (cold; the warm build in brackets), the draw calls of
-// a frame and the frame rate at each quality. --passes adds, per quality, where a frame's time goes
-// (the renderer's passes, timed in frames of their own after the measured ones).
+// a frame and the frame rate at each quality, and how many of the calls draw the sun's shadows.
+// --passes adds, per quality, where a frame's time goes (the renderer's passes, timed in frames of
+// their own after the measured ones).
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_types.h"
@@ -89,14 +90,16 @@ bool measure(engine::SceneTree& tree, engine::Renderer& renderer, engine::Gui& g
     };
     for (int i = 0; i < orvel::World::WARM_UP_FIRST_WAIT + orvel::World::WARM_UP_SHOW + 30; ++i) frame();
     std::vector<double> times;
-    uint32_t calls = 0;
+    uint32_t calls = 0, shadow_calls = 0;
     for (int i = 0; i < frames; ++i) {
         const Clock::time_point t = Clock::now();
         frame();
         times.push_back(ms_since(t));
         calls = renderer.stats().draw_calls;
+        shadow_calls = renderer.stats().shadow_draw_calls;
     }
     std::fprintf(out, "%s.calls %u\n", prefix, calls);
+    std::fprintf(out, "%s.shadow_calls %u\n", prefix, shadow_calls);
     std::fprintf(out, "%s.fps %.3f\n", prefix, 1000.0 / median(times));
     if (g_passes) {
         renderer.settings().measure_passes = true;
@@ -189,8 +192,8 @@ int main(int argc, char** argv) {
         for (const auto& row : orvel::Game::MAPS) ids.emplace_back(row.id);
 
     std::printf("maps at 1280x720 from the player's start, %d runs of %d frames, medians\n", runs, frames);
-    std::printf("%-10s %20s %10s %8s %8s   %-13s %-13s\n", "map", "build ms (warm)", "deconflict", "batch",
-                "total", "calls low/high", "fps low/high");
+    std::printf("%-10s %20s %10s %8s %8s   %-13s %-13s %s\n", "map", "build ms (warm)", "deconflict", "batch",
+                "total", "calls low/high", "fps low/high", "of the calls, shadows low/high");
     for (const std::string& id : ids) {
         std::map<std::string, std::vector<double>> f;
         if (!run_map(id, runs, frames, f)) {
@@ -203,9 +206,10 @@ int main(int argc, char** argv) {
                      batch = median(f["low.batch"]);
         char warm[32];
         std::snprintf(warm, sizeof warm, "%.1f (%.1f)", build, median(f["high.build"]));
-        std::printf("%-10s %20s %10.1f %8.1f %8.1f   %5.0f / %-5.0f %5.1f / %-5.1f%s\n", id.c_str(), warm,
-                    deconflict, batch, build + deconflict + batch, median(f["low.calls"]),
+        std::printf("%-10s %20s %10.1f %8.1f %8.1f   %5.0f / %-5.0f %5.1f / %-5.1f %5.0f / %-5.0f%s\n",
+                    id.c_str(), warm, deconflict, batch, build + deconflict + batch, median(f["low.calls"]),
                     median(f["high.calls"]), median(f["low.fps"]), median(f["high.fps"]),
+                    median(f["low.shadow_calls"]), median(f["high.shadow_calls"]),
                     own ? "" : "  (no builder yet: the yard)");
         if (g_passes)
             for (const char* q : {"low", "high"}) {

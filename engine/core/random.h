@@ -2,7 +2,10 @@
 //
 // Generated content (textures, clips, maps) must come out the same on every machine, so nothing
 // here uses std::hash or the std:: distributions (both differ between standard libraries). The
-// generator is PCG32 (XSH RR); its stream for a given seed is fixed forever.
+// generator is PCG32 (XSH RR); its stream for a given seed is fixed forever. The game server
+// rebuilds every map's solids from the same draws, so the seeding, the real from two words and the
+// range mapping are a contract: README ("What the game server rebuilds") writes them out with
+// known answers, which tests/engine/core/random_math_test.cpp pins.
 #pragma once
 
 #include <cstdint>
