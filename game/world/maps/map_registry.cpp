@@ -4,6 +4,7 @@
 #include "game/world/maps/bazaar_map.h"
 #include "game/world/maps/city_map.h"
 #include "game/world/maps/docks_map.h"
+#include "game/world/maps/foundry_map.h"
 #include "game/world/maps/lab_map.h"
 #include "game/world/maps/mall_map.h"
 #include "game/world/maps/map_base.h"
@@ -33,6 +34,7 @@ constexpr MapRegistry::Builder BUILDERS[] = {
     {"OutpostMap", &make_outpost_map},
     {"QuarryMap", &make_quarry_map},
     {"MallMap", &make_mall_map},
+    {"FoundryMap", &make_foundry_map},
 };
 // clang-format on
 

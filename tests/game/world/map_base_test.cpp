@@ -231,6 +231,10 @@ TEST(MapRegistry, MakesABuilderForEveryIdAndTheOverrideWins) {
         std::unique_ptr<MapBase> b = MapRegistry::make(m.id, w);
         ASSERT_NE(b, nullptr) << m.id;
         EXPECT_EQ(&b->w, &w);
+        // Every map in the table is built: none falls back to the yard's builder.
+        const MapRegistry::Builder* own = MapRegistry::resolve(m.id);
+        ASSERT_NE(own, nullptr) << m.id;
+        EXPECT_TRUE(m.id == "yard" || own->name != "YardMap") << m.id;
     }
     EXPECT_NE(MapRegistry::make("no such map", w), nullptr);
     MapRegistry::set_override(&make_docks, "harbour");
