@@ -52,11 +52,13 @@ void GlPassContext::upload_instances(const std::vector<DrawItem>& items) {
         *d++ = tint.g;
         *d++ = tint.b;
         *d++ = it.color.a;
-        // Only the lights that can reach the object, so the shader loops over those alone.
+        // Only the lights that can reach the object, so the shader loops over those alone: their
+        // places in the view's list when every draw binds it, else in the draw's own.
+        const bool shared = frame.shared_lights;
         uint32_t count = 0, packs[2] = {0, 0};
         for (uint32_t i = 0; i < it.light_count; ++i)
             if (it.light_mask & (1u << i)) {
-                packs[count / 4] |= i << (3 * (count % 4));
+                packs[count / 4] |= (shared ? uint32_t(it.lights[i]) : i) << (LIGHT_INDEX_BITS * (count % 4));
                 ++count;
             }
         *d++ = float(count);

@@ -18,8 +18,10 @@
 namespace engine {
 
 // Model rows (3 x vec4), normal matrix columns (3 x vec3), colour, the object's lights (count and
-// two packs of four 3-bit indices into the draw's light uniforms).
+// two packs of four 5-bit indices into the draw's light uniforms; 20 bits, exact in a float).
 constexpr int INSTANCE_FLOATS = 28;
+constexpr int LIGHT_INDEX_BITS = 5;
+static_assert((1 << LIGHT_INDEX_BITS) >= MAX_VIEW_LIGHTS);
 
 struct ShadowTileCache {
     uint64_t key = 0;

@@ -118,7 +118,7 @@ in vec3 a_nrm0;
 in vec3 a_nrm1;
 in vec3 a_nrm2;
 in vec4 a_tint;   // linear rgb, alpha
-in vec3 a_lights; // count, indices 0..3 and 4..7 (3 bits each)
+in vec3 a_lights; // count, indices 0..3 and 4..7 (5 bits each)
 uniform mat4 u_view_proj;
 uniform mat4 u_view;
 uniform vec3 u_uv_scale;
@@ -225,10 +225,10 @@ uniform sampler2D u_sky_pano;
 uniform vec3 u_sun_dir;        // toward the sun
 uniform vec3 u_sun_color;
 uniform int u_light_count;
-uniform vec4 u_light_pos_range[8];
-uniform vec4 u_light_color_atten[8];
-uniform vec4 u_light_dir_cos[8];
-uniform float u_light_spot_atten[8];
+uniform vec4 u_light_pos_range[32];
+uniform vec4 u_light_color_atten[32];
+uniform vec4 u_light_dir_cos[32];
+uniform vec4 u_light_spot_atten[8]; // four lights to a vector
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 uniform vec2 u_vfog;           // volumetric fog density (1/m), length (m)
@@ -376,7 +376,7 @@ void main() {
     // Only the lights that reach this object (the loop ends with the shortest list it can).
     for (int k = 0; k < 8; ++k) {
         if (k >= v_lights.x) break;
-        int i = ((k < 4 ? v_lights.y : v_lights.z) >> (3 * (k & 3))) & 7;
+        int i = ((k < 4 ? v_lights.y : v_lights.z) >> (5 * (k & 3))) & 31;
         if (i >= u_light_count) continue;
         vec3 d = u_light_pos_range[i].xyz - v_world_pos;
         float dist = length(d);
@@ -388,7 +388,7 @@ void main() {
         if (cutoff > -1.0) {
             float scos = max(dot(-L, u_light_dir_cos[i].xyz), cutoff);
             float rim = max(1e-4, (1.0 - scos) / (1.0 - cutoff));
-            att *= 1.0 - pow(rim, u_light_spot_atten[i]);
+            att *= 1.0 - pow(rim, u_light_spot_atten[i >> 2][i & 3]);
         }
         color += light_surface(L, u_light_color_atten[i].rgb * att, N, V, diffuse, spec, shininess, spec_weight);
     }

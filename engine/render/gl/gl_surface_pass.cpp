@@ -204,6 +204,8 @@ void GlSurfacePass::set_view_uniforms(Program& p) {
     glUniform3fv(p.sun_dir, 1, glm::value_ptr(-sun.direction));
     glUniform3fv(p.sun_color, 1, glm::value_ptr(sun.color));
     p.shadow.upload(sun, _ctx.output->size);
+    if (p.light_count >= 0 && _ctx.frame.shared_lights)
+        upload_lights(p, nullptr, int(std::min(_ctx.frame.lights.size(), size_t(MAX_VIEW_LIGHTS))));
 }
 
 void GlSurfacePass::set_material_uniforms(Program& p, const Material* m) {
@@ -259,23 +261,28 @@ void GlSurfacePass::set_material_uniforms(Program& p, const Material* m) {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlSurfacePass::set_light_uniforms(Program& p, const DrawItem& it) {
-    if (p.light_count < 0) return;
-    glm::vec4 pos[MAX_LIGHTS_PER_OBJECT], col[MAX_LIGHTS_PER_OBJECT], dir[MAX_LIGHTS_PER_OBJECT];
-    float spot[MAX_LIGHTS_PER_OBJECT];
-    for (int i = 0; i < it.light_count; ++i) {
-        const FrameLight& l = _ctx.frame.lights[it.lights[size_t(i)]];
+void GlSurfacePass::upload_lights(Program& p, const uint8_t* indices, int count) {
+    glm::vec4 pos[MAX_VIEW_LIGHTS], col[MAX_VIEW_LIGHTS], dir[MAX_VIEW_LIGHTS];
+    float spot[MAX_VIEW_LIGHTS] = {};
+    for (int i = 0; i < count; ++i) {
+        const FrameLight& l = _ctx.frame.lights[indices ? indices[i] : size_t(i)];
         pos[i] = glm::vec4(l.position, l.range);
         col[i] = glm::vec4(l.color, std::max(l.attenuation, 0.0f));
         dir[i] = glm::vec4(l.direction, l.type == LightType::Spot ? l.spot_cos : -2.0f);
         spot[i] = l.spot_attenuation;
     }
-    glUniform1i(p.light_count, it.light_count);
-    if (it.light_count == 0) return;
-    glUniform4fv(p.light_pos, it.light_count, glm::value_ptr(pos[0]));
-    glUniform4fv(p.light_color, it.light_count, glm::value_ptr(col[0]));
-    glUniform4fv(p.light_dir, it.light_count, glm::value_ptr(dir[0]));
-    glUniform1fv(p.light_spot, it.light_count, spot);
+    glUniform1i(p.light_count, count);
+    if (count == 0) return;
+    glUniform4fv(p.light_pos, count, glm::value_ptr(pos[0]));
+    glUniform4fv(p.light_color, count, glm::value_ptr(col[0]));
+    glUniform4fv(p.light_dir, count, glm::value_ptr(dir[0]));
+    glUniform4fv(p.light_spot, (count + 3) / 4, spot); // four to a vector
+}
+
+void GlSurfacePass::set_light_uniforms(Program& p, const DrawItem& it) {
+    // Shared lights were set with the view's uniforms; otherwise the draw binds its items' own.
+    if (p.light_count < 0 || _ctx.frame.shared_lights) return;
+    upload_lights(p, it.lights.data(), it.light_count);
 }
 
 void GlSurfacePass::draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,

@@ -50,6 +50,8 @@ private:
     void set_view_uniforms(Program& p);
     void set_material_uniforms(Program& p, const Material* m);
     void set_light_uniforms(Program& p, const DrawItem& it);
+    // The lights `indices` name in the view's list (null: its first `count`), in that order.
+    void upload_lights(Program& p, const uint8_t* indices, int count);
     // Software rasterisers take the driver's anisotropic path at a fixed high cost per pixel; there
     // the scene shader takes two probes along the footprint's long axis instead (2x anisotropy).
     bool soft_aniso(const StandardMaterial3D& m) const;
