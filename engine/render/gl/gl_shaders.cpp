@@ -373,15 +373,23 @@ void main() {
     color += light_surface(u_sun_dir, u_sun_color * sh, N, V, diffuse, spec, shininess, spec_weight);
 #endif
 #ifdef LIGHTS
-    // Only the lights that reach this object (the loop ends with the shortest list it can).
-    for (int k = 0; k < 8; ++k) {
+    // Only the lights that reach this object, and of those only the ones whose range holds this
+    // fragment: a cheap scan finds the next such light before the lighting itself runs, because a
+    // software rasteriser runs the body for a whole block of fragments as long as any of them needs
+    // it. A big object (a merged mesh) then pays for the lights near each fragment, not for all.
+    int k = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        int i = 0;
+        for (; k < v_lights.x; ++k) {
+            i = ((k < 4 ? v_lights.y : v_lights.z) >> (5 * (k & 3))) & 31;
+            if (i < u_light_count && length(u_light_pos_range[i].xyz - v_world_pos) < u_light_pos_range[i].w)
+                break;
+        }
         if (k >= v_lights.x) break;
-        int i = ((k < 4 ? v_lights.y : v_lights.z) >> (5 * (k & 3))) & 31;
-        if (i >= u_light_count) continue;
+        ++k;
         vec3 d = u_light_pos_range[i].xyz - v_world_pos;
         float dist = length(d);
         float range = u_light_pos_range[i].w;
-        if (dist >= range) continue;
         vec3 L = d / max(dist, 1e-5);
         float att = pow(1.0 - dist / range, u_light_color_atten[i].w);
         float cutoff = u_light_dir_cos[i].w;

@@ -712,16 +712,19 @@ void fragment() {
 // A floor of equal boxes, each under an omni light of its own that reaches no other box, lights
 // cycling red, green and blue: past the per-object budget of 8 the boxes still share one
 // instanced draw while the view's lights fit one draw's list, and split by light set beyond it;
-// either way each box shows its own light's colour.
+// merged into one mesh, every light reaches the mesh but each fragment only takes the lights whose
+// range holds it. Each box shows its own light's colour.
 TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
     GlFixture gl;
     if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
     struct Case {
         int boxes;
+        bool merged;        // one mesh of all the boxes
         uint32_t box_draws; // opaque draws of the boxes
     };
-    for (const Case c : {Case{12, 1}, Case{MAX_VIEW_LIGHTS + 8, uint32_t(MAX_VIEW_LIGHTS + 8)}}) {
-        SCOPED_TRACE(c.boxes);
+    for (const Case c : {Case{12, false, 1}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8)},
+                         Case{8, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.boxes << (c.merged ? " merged" : ""));
         SceneTree tree;
         tree.root()->set_size({W, H});
         Node* root = tree.root();
@@ -730,18 +733,34 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
         auto box = BoxMesh::create({1, 1, 1});
         const Color colours[3] = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)};
         std::vector<glm::vec3> tops;
+        SurfaceArrays merged;
         for (int k = 0; k < c.boxes; ++k) {
             const glm::vec3 at(float(k % 8) * 2.5f - 8.75f, 0.5f, float(k / 8) * 2.5f - 5.0f);
-            auto* m = root->add_new<MeshInstance3D>();
-            m->set_mesh(box);
-            m->set_material_override(white);
-            m->set_position(at);
+            if (c.merged) {
+                const SurfaceArrays& src = box->surface_arrays(0);
+                const auto base = uint32_t(merged.positions.size());
+                for (size_t v = 0; v < src.positions.size(); ++v) {
+                    merged.positions.push_back(src.positions[v] + at);
+                    merged.normals.push_back(src.normals[v]);
+                }
+                for (uint32_t idx : src.indices) merged.indices.push_back(base + idx);
+            } else {
+                auto* m = root->add_new<MeshInstance3D>();
+                m->set_mesh(box);
+                m->set_material_override(white);
+                m->set_position(at);
+            }
             auto* l = root->add_new<OmniLight3D>();
             l->color = colours[k % 3];
             l->energy = 2.0f;
             l->range = 1.6f; // reaches its box's top, not the next box 2.5 m away
             l->set_position(at + glm::vec3(0, 1.0f, 0));
             tops.push_back(at + glm::vec3(0, 0.5f, 0));
+        }
+        if (c.merged) {
+            auto mesh = ArrayMesh::create();
+            ASSERT_TRUE(mesh->add_surface(std::move(merged), white));
+            root->add_new<MeshInstance3D>()->set_mesh(mesh);
         }
         auto env = Environment::create();
         env->background = BackgroundMode::Color;
@@ -760,8 +779,9 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
         r->render_viewport(*tree.root(), &target);
         auto img = r->read_pixels(&target);
         ASSERT_TRUE(img);
-        EXPECT_TRUE(img->save_png(output_path("render_many_lights_" + std::to_string(c.boxes) + "_" +
-                                              profile_name(GetParam()) + ".png")));
+        EXPECT_TRUE(
+            img->save_png(output_path("render_many_lights_" + std::to_string(c.boxes) +
+                                      (c.merged ? "_merged_" : "_") + profile_name(GetParam()) + ".png")));
         EXPECT_EQ(r->stats().draw_calls, 1u + c.box_draws) << "the depth prepass, then the boxes";
 
         const glm::mat4 vp = cam->projection_matrix(float(W) / float(H)) *
