@@ -228,6 +228,35 @@ Viewport* Node::viewport() const {
     return nullptr;
 }
 
+void Node::on_process(double) {
+    _no_process_callback = true;
+}
+
+void Node::on_physics_process(double) {
+    _no_physics_callback = true;
+}
+
+void Node::set_process(bool on) {
+    if (on && !_process && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Process);
+    _process = on;
+}
+
+void Node::set_physics_process(bool on) {
+    if (on && !_physics_process && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Physics);
+    _physics_process = on;
+}
+
+void Node::set_process_input(bool on) {
+    if (on && !_process_input && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Input);
+    _process_input = on;
+}
+
+void Node::set_process_unhandled_input(bool on) {
+    if (on && !_process_unhandled_input && _tree)
+        _tree->_update_switched_on(SceneTree::UpdateKind::UnhandledInput);
+    _process_unhandled_input = on;
+}
+
 ProcessMode Node::effective_process_mode() const {
     for (const Node* n = this; n; n = n->_parent)
         if (n->_process_mode != ProcessMode::Inherit) return n->_process_mode;
