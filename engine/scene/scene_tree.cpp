@@ -18,6 +18,9 @@ SceneTree*& current_tree() {
 }
 } // namespace
 
+// How many nodes ahead a pass asks for a node's memory.
+constexpr size_t PREFETCH_AHEAD = 4;
+
 // Marks a callback pass so that freed nodes are buried, not deleted, until it ends.
 struct PassGuard {
     int& depth;
@@ -144,12 +147,12 @@ public:
     ListUse(const ListUse&) = delete;
     ListUse& operator=(const ListUse&) = delete;
 
-    std::vector<ObjectId>& nodes() { return *_nodes; }
+    std::vector<ListEntry>& nodes() { return *_nodes; }
 
 private:
     UpdateList& _list;
-    std::vector<ObjectId> _own;
-    std::vector<ObjectId>* _nodes = nullptr;
+    std::vector<ListEntry> _own;
+    std::vector<ListEntry>* _nodes = nullptr;
     bool _shared = false;
 };
 
@@ -167,13 +170,13 @@ bool SceneTree::_wants(const Node& n, UpdateKind kind) {
     return false;
 }
 
-void SceneTree::_build_list(UpdateKind kind, std::vector<ObjectId>& out) {
+void SceneTree::_build_list(UpdateKind kind, std::vector<ListEntry>& out) {
     out.clear();
     std::vector<Node*> stack{_root.get()};
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (_wants(*n, kind)) out.push_back(n->object_id());
+        if (_wants(*n, kind)) out.push_back({n->object_id(), n});
         const auto& ch = n->children();
         for (size_t i = ch.size(); i-- > 0;) stack.push_back(ch[i].get());
     }
@@ -181,16 +184,19 @@ void SceneTree::_build_list(UpdateKind kind, std::vector<ObjectId>& out) {
 
 void SceneTree::_update_pass(UpdateKind kind, double dt) {
     ListUse use(*this, kind);
-    std::vector<ObjectId>& nodes = use.nodes();
+    std::vector<ListEntry>& nodes = use.nodes();
     const bool physics = kind == UpdateKind::Physics;
     // The nodes still wanted move down over those dropped; the list does not change otherwise while
     // the pass holds it.
     size_t kept = 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        const ObjectId id = nodes[i];
-        auto* n = static_cast<Node*>(Object::from_id(id));
+        // A node's first cache line is asked for a few turns early: in a large tree the nodes are
+        // not in the caches, and their ids say nothing of where they lie.
+        if (i + PREFETCH_AHEAD < nodes.size()) __builtin_prefetch(nodes[i + PREFETCH_AHEAD].ahead);
+        const ListEntry e = nodes[i];
+        auto* n = static_cast<Node*>(Object::from_id(e.id));
         if (!n || n->_tree != this || !_wants(*n, kind)) continue;
-        nodes[kept++] = id;
+        nodes[kept++] = e;
         if (!n->can_process()) continue;
         if (physics)
             n->on_physics_process(dt);
@@ -200,9 +206,9 @@ void SceneTree::_update_pass(UpdateKind kind, double dt) {
     nodes.resize(kept);
 }
 
-bool SceneTree::_input_pass(UpdateKind kind, const std::vector<ObjectId>& nodes, InputEvent& ev) {
+bool SceneTree::_input_pass(UpdateKind kind, const std::vector<ListEntry>& nodes, InputEvent& ev) {
     for (size_t i = nodes.size(); i-- > 0;) {
-        auto* n = static_cast<Node*>(Object::from_id(nodes[i]));
+        auto* n = static_cast<Node*>(Object::from_id(nodes[i].id));
         if (!n || n->_tree != this || !_wants(*n, kind) || !n->can_process()) continue;
         if (kind == UpdateKind::Input)
             n->on_input(ev);

@@ -166,8 +166,14 @@ private:
     // nodes it finds switched off, gone or without the callback as it goes, so a node that left
     // costs at most one more visit.
     enum class UpdateKind : uint8_t { Process, Physics, Input, UnhandledInput };
+    // The node is resolved through its id; the pointer beside it only lets a pass fetch a node's
+    // memory ahead of its turn (it may be stale by then, and is never read through).
+    struct ListEntry {
+        ObjectId id;
+        const void* ahead;
+    };
     struct UpdateList {
-        std::vector<ObjectId> nodes;
+        std::vector<ListEntry> nodes;
         uint64_t built_for = 0; // the shape the list was walked for
         bool stale = true;      // a node switched this pass on since
         bool busy = false;      // a pass walks it (a pass of the same kind inside it walks its own)
@@ -176,10 +182,10 @@ private:
     // one of its own.
     class ListUse;
     static bool _wants(const Node& n, UpdateKind kind);
-    void _build_list(UpdateKind kind, std::vector<ObjectId>& out);
+    void _build_list(UpdateKind kind, std::vector<ListEntry>& out);
     void _update_switched_on(UpdateKind kind) { _lists[size_t(kind)].stale = true; }
     void _update_pass(UpdateKind kind, double dt);
-    bool _input_pass(UpdateKind kind, const std::vector<ObjectId>& nodes, InputEvent& ev);
+    bool _input_pass(UpdateKind kind, const std::vector<ListEntry>& nodes, InputEvent& ev);
 
     void _physics_step(double dt);
     void _process(double dt);
