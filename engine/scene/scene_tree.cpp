@@ -195,8 +195,12 @@ void SceneTree::_update_pass(UpdateKind kind, double dt) {
         if (i + PREFETCH_AHEAD < nodes.size()) __builtin_prefetch(nodes[i + PREFETCH_AHEAD].ahead);
         const ListEntry e = nodes[i];
         auto* n = static_cast<Node*>(Object::from_id(e.id));
-        if (!n || n->_tree != this || !_wants(*n, kind)) continue;
-        nodes[kept++] = e;
+        if (!n || n->_tree != this) continue;
+        const bool wanted = physics ? n->_physics_process && !n->_no_physics_callback
+                                    : n->_process && !n->_no_process_callback;
+        if (!wanted) continue;
+        if (kept != i) nodes[kept] = e; // written only once a node was dropped before it
+        ++kept;
         if (!n->can_process()) continue;
         if (physics)
             n->on_physics_process(dt);
