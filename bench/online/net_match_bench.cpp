@@ -134,11 +134,14 @@ void BM_SnapshotOf63(benchmark::State& state) {
     // Snapshots made ahead, so their encoding is not timed.
     std::vector<test_server::Bytes> bodies;
     for (int k = 0; k < 600; ++k) bodies.push_back(m.snapshot(k));
-    engine::Node* node = m.match;
+    // The match's display update is protected; the bench calls it as the tree does.
+    struct Update : orvel::NetMatch {
+        static void run(orvel::NetMatch& match, double dt) { (match.*(&Update::on_process))(dt); }
+    };
     for (int k = 0; k < 12; ++k) { // the puppets are made and built before timing
         m.clock_ms += FRAME_MS;
         m.match->on_snapshot(bodies[size_t(k)]);
-        node->on_process(FRAME_MS / 1000.0);
+        Update::run(*m.match, FRAME_MS / 1000.0);
     }
     if (m.enemies_made() != BOTS) state.SkipWithError("the puppets were not made");
     std::vector<double> decode_us, pose_us;
@@ -149,7 +152,7 @@ void BM_SnapshotOf63(benchmark::State& state) {
         const double t0 = now_us();
         m.match->on_snapshot(body);
         const double t1 = now_us();
-        node->on_process(FRAME_MS / 1000.0);
+        Update::run(*m.match, FRAME_MS / 1000.0);
         const double t2 = now_us();
         decode_us.push_back(t1 - t0);
         pose_us.push_back(t2 - t1);

@@ -41,13 +41,17 @@ struct Scene {
 };
 
 // Steps the player alone, as the tree's physics pass calls it; `between` runs untimed after each.
+// The player's physics step is protected; the bench calls it as the tree does.
+struct Step : orvel::Player {
+    static void run(orvel::Player& player, double dt) { (player.*(&Step::on_physics_process))(dt); }
+};
+
 template <class F> void run(benchmark::State& state, Scene& s, F between) {
-    engine::Node* node = s.player;
     std::vector<double> us;
     us.reserve(1 << 16);
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        node->on_physics_process(1.0 / RATE);
+        Step::run(*s.player, 1.0 / RATE);
         auto t1 = std::chrono::steady_clock::now();
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         if (s.link->commands.size() > 4096) {

@@ -66,6 +66,38 @@ SpaceImpl::SpaceImpl() {
 
 SpaceImpl::~SpaceImpl() = default;
 
+void SpaceImpl::add_to_kind(BodyImpl& b) {
+    std::vector<BodyImpl*>* list = b.kind == BodyKind::Rigid  ? &rigids
+                                   : b.kind == BodyKind::Area ? &areas
+                                                              : nullptr;
+    if (!list) return;
+    b.kind_slot = list->size();
+    list->push_back(&b);
+}
+
+void SpaceImpl::remove_from_kind(BodyImpl& b) {
+    std::vector<BodyImpl*>* list = b.kind == BodyKind::Rigid  ? &rigids
+                                   : b.kind == BodyKind::Area ? &areas
+                                                              : nullptr;
+    if (!list || b.kind_slot >= list->size() || (*list)[b.kind_slot] != &b) return;
+    (*list)[b.kind_slot] = nullptr;
+    ++kind_holes;
+}
+
+void SpaceImpl::compact_kinds() {
+    if (kind_holes == 0) return;
+    for (std::vector<BodyImpl*>* list : {&rigids, &areas}) {
+        size_t kept = 0;
+        for (BodyImpl* b : *list) {
+            if (!b) continue;
+            b->kind_slot = kept;
+            (*list)[kept++] = b;
+        }
+        list->resize(kept);
+    }
+    kind_holes = 0;
+}
+
 // --- 2. Shapes ---
 
 namespace {
@@ -180,7 +212,9 @@ BodyImpl::~BodyImpl() {
 void BodyImpl::mark_dirty() {
     if (!space || queued) return;
     queued = true;
-    space->_space_impl().dirty.push_back(this);
+    std::vector<BodyImpl*>& dirty = space->_space_impl().dirty;
+    dirty_slot = dirty.size();
+    dirty.push_back(this);
 }
 
 btTransform BodyImpl::bullet_transform(const Transform3D& global) const {

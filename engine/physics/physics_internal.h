@@ -75,6 +75,9 @@ struct BodyImpl {
     std::unique_ptr<btCollisionObject> object;
 
     size_t space_slot = 0; // index in the space's list of every body
+    size_t kind_slot = 0;  // index in the space's list of rigid bodies or of areas
+    size_t dirty_slot = 0; // index in the space's dirty list while queued
+    int monitor = -1;      // index among the contact monitors while a step counts contacts
     bool in_world = false; // added to the Bullet world
     bool queued = false;   // in the space's dirty list
     bool syncing = false;  // the node's transform is being written from the simulation
@@ -142,10 +145,20 @@ struct SpaceImpl {
 
     std::vector<BodyImpl*> bodies; // every registered object, in no order
     // The ones a step looks at, in the order they entered: a level of thousands of static boxes
-    // costs the step nothing of its own.
+    // costs the step nothing of its own. A body that leaves them leaves a null behind (so that
+    // freeing many stays linear), squeezed out at the start of the next step.
     std::vector<BodyImpl*> rigids;
     std::vector<BodyImpl*> areas;
+    size_t kind_holes = 0; // nulls in rigids and areas
+    // Bodies to sync at the next flush, in the order they changed; one that leaves before then
+    // leaves a null behind.
     std::vector<BodyImpl*> dirty;
+
+    // Adds a rigid body or an area to its kind's list, and takes it out.
+    void add_to_kind(BodyImpl& b);
+    void remove_from_kind(BodyImpl& b);
+    // Squeezes the nulls out of rigids and areas, keeping the order.
+    void compact_kinds();
 };
 
 // Whether two objects' layers and masks let them touch (either way round).

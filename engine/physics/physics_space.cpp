@@ -9,6 +9,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace engine {
 
@@ -83,14 +84,27 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const QueryFilter& filter;
 };
 
-template <class T> void erase_value(std::vector<T>& v, const T& x) {
-    auto it = std::find(v.begin(), v.end(), x);
-    if (it != v.end()) v.erase(it);
-}
+// A set of (owner index, object id) pairs: which objects each monitor or area has seen in a step.
+class IdPairs {
+public:
+    // false when the pair was in already
+    bool insert(uint32_t owner, ObjectId id) { return _set.insert({id.as_u64(), owner}).second; }
+    bool contains(uint32_t owner, ObjectId id) const { return _set.count({id.as_u64(), owner}) != 0; }
+    void clear() { _set.clear(); }
 
-bool contains(const std::vector<ObjectId>& v, ObjectId id) {
-    return std::find(v.begin(), v.end(), id) != v.end();
-}
+private:
+    struct Key {
+        uint64_t id;
+        uint32_t owner;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            return std::hash<uint64_t>()(k.id * 0x9E3779B97F4A7C15ull ^ k.owner);
+        }
+    };
+    std::unordered_set<Key, Hash> _set;
+};
 
 } // namespace
 
@@ -114,7 +128,7 @@ void PhysicsSpace::set_gravity(const glm::vec3& g) {
     _impl->world.setGravity(to_bt(g));
     // Bodies take the world's gravity when they are added; give it to those already in.
     for (BodyImpl* b : _impl->rigids)
-        if (b->in_world && b->is_dynamic()) {
+        if (b && b->in_world && b->is_dynamic()) {
             b->rigid()->setGravity(to_bt(g));
             b->rigid()->activate(true);
         }
@@ -131,8 +145,7 @@ void PhysicsSpace::_register(CollisionObject3D* object) {
     b.space = this;
     b.space_slot = _impl->bodies.size();
     _impl->bodies.push_back(&b);
-    if (b.kind == BodyKind::Rigid) _impl->rigids.push_back(&b);
-    if (b.kind == BodyKind::Area) _impl->areas.push_back(&b);
+    _impl->add_to_kind(b);
     // Whatever was touching before the object left a tree counts afresh.
     if (b.kind == BodyKind::Area) static_cast<Area3D*>(object)->_overlaps.clear();
     if (b.kind == BodyKind::Rigid) static_cast<RigidBody3D*>(object)->_touching.clear();
@@ -144,7 +157,9 @@ void PhysicsSpace::_unregister(CollisionObject3D* object) {
     if (b.space != this) return;
     if (b.in_world) _impl->world.removeRigidBody(b.rigid());
     b.in_world = false;
-    if (b.queued) erase_value(_impl->dirty, &b);
+    // A body freed before it was ever synced (a level torn down in the frame it was built) leaves
+    // its place in the dirty list empty instead of being searched for.
+    if (b.queued) _impl->dirty[b.dirty_slot] = nullptr;
     b.queued = false;
     // Out of the list of every body in constant time (freeing a large level stays linear); the
     // kinds a step walks keep their order.
@@ -152,8 +167,7 @@ void PhysicsSpace::_unregister(CollisionObject3D* object) {
     all[b.space_slot] = all.back();
     all[b.space_slot]->space_slot = b.space_slot;
     all.pop_back();
-    if (b.kind == BodyKind::Rigid) erase_value(_impl->rigids, &b);
-    if (b.kind == BodyKind::Area) erase_value(_impl->areas, &b);
+    _impl->remove_from_kind(b);
     b.space = nullptr;
 }
 
@@ -161,6 +175,7 @@ void PhysicsSpace::flush() {
     std::vector<BodyImpl*>& dirty = _impl->dirty;
     // Syncing reads node transforms only, so the list does not grow while it runs.
     for (BodyImpl* b : dirty) {
+        if (!b) continue;
         b->queued = false;
         b->sync_from_node();
     }
@@ -255,7 +270,7 @@ MotionCast PhysicsSpace::cast_motion(const MotionQuery& q) {
 
 void PhysicsSpace::_apply_damping(float dt) {
     for (BodyImpl* b : _impl->rigids) {
-        if (!b->in_world || !b->is_dynamic()) continue;
+        if (!b || !b->in_world || !b->is_dynamic()) continue;
         btRigidBody* rb = b->rigid();
         if (!rb->isActive()) continue;
         auto* node = static_cast<RigidBody3D*>(b->node);
@@ -269,6 +284,7 @@ void PhysicsSpace::_apply_damping(float dt) {
 
 void PhysicsSpace::physics_step(double dt) {
     flush();
+    _impl->compact_kinds();
     if (dt <= 0.0) return;
     float fdt = float(dt);
     _apply_damping(fdt);
@@ -277,7 +293,7 @@ void PhysicsSpace::physics_step(double dt) {
     // those that fall asleep during it.
     std::vector<BodyImpl*> moving;
     for (BodyImpl* b : _impl->rigids)
-        if (b->in_world && b->is_dynamic() && b->rigid()->isActive()) moving.push_back(b);
+        if (b && b->in_world && b->is_dynamic() && b->rigid()->isActive()) moving.push_back(b);
 
     // One step of exactly dt: no fixed sub-steps and no interpolation inside Bullet.
     _impl->world.stepSimulation(fdt, 0);
@@ -291,26 +307,28 @@ void PhysicsSpace::physics_step(double dt) {
 void PhysicsSpace::_update_contacts() {
     std::vector<RigidBody3D*> monitors;
     for (BodyImpl* b : _impl->rigids) {
+        if (!b) continue;
         auto* rb = static_cast<RigidBody3D*>(b->node);
-        if (rb->_contact_monitor && rb->_max_contacts > 0)
+        if (rb->_contact_monitor && rb->_max_contacts > 0) {
+            b->monitor = int(monitors.size());
             monitors.push_back(rb);
-        else
+        } else {
             rb->_touching.clear();
+        }
     }
     if (monitors.empty()) return;
 
+    // Each manifold finds its monitors through the bodies themselves, and each report keeps a set
+    // of what it holds, so a step costs the same per contact however many bodies monitor or touch.
     std::vector<std::vector<ObjectId>> reports(monitors.size());
-    auto slot = [&](const BodyImpl* b) -> int {
-        if (!b || b->kind != BodyKind::Rigid) return -1;
-        for (size_t i = 0; i < monitors.size(); ++i)
-            if (&monitors[i]->_physics_impl() == b) return int(i);
-        return -1;
-    };
+    IdPairs reported;
+    auto slot = [](const BodyImpl* b) { return b->kind == BodyKind::Rigid ? b->monitor : -1; };
     auto record = [&](int i, const BodyImpl* other) {
         if (i < 0) return;
         std::vector<ObjectId>& r = reports[size_t(i)];
+        if (int(r.size()) >= monitors[size_t(i)]->_max_contacts) return;
         ObjectId id = other->node->object_id();
-        if (int(r.size()) < monitors[size_t(i)]->_max_contacts && !contains(r, id)) r.push_back(id);
+        if (reported.insert(uint32_t(i), id)) r.push_back(id);
     };
 
     btDispatcher& dispatcher = _impl->dispatcher;
@@ -328,38 +346,47 @@ void PhysicsSpace::_update_contacts() {
         }
     }
 
+    IdPairs before;
+    for (size_t i = 0; i < monitors.size(); ++i)
+        for (ObjectId id : monitors[i]->_touching) before.insert(uint32_t(i), id);
     for (size_t i = 0; i < monitors.size(); ++i) {
         RigidBody3D* rb = monitors[i];
         for (ObjectId id : reports[i])
-            if (!contains(rb->_touching, id)) _events.push_back({rb->object_id(), id, BODY_CONTACT});
+            if (!before.contains(uint32_t(i), id)) _events.push_back({rb->object_id(), id, BODY_CONTACT});
         rb->_touching = std::move(reports[i]);
+        rb->_physics_impl().monitor = -1;
     }
 }
 
 void PhysicsSpace::_update_areas() {
     std::vector<ContactPoint> contacts;
     std::vector<ObjectId> now;
+    IdPairs in_now, in_before;
     for (BodyImpl* b : _impl->areas) {
+        if (!b) continue;
         auto* area = static_cast<Area3D*>(b->node);
         now.clear();
+        in_now.clear();
         if (area->_monitoring && b->has_shapes()) {
             contacts.clear();
             QueryFilter filter{.mask = b->mask, .self = b};
             contact_test(_impl->world, *b->object, filter, contacts);
             for (const ContactPoint& c : contacts) {
                 ObjectId id = BodyImpl::from(c.other)->node->object_id();
-                if (!contains(now, id)) now.push_back(id);
+                if (in_now.insert(0, id)) now.push_back(id);
             }
         }
+        in_before.clear();
+        for (ObjectId id : area->_overlaps) in_before.insert(0, id);
         std::vector<ObjectId> kept;
         for (ObjectId id : area->_overlaps) {
-            if (contains(now, id))
+            if (in_now.contains(0, id))
                 kept.push_back(id);
             else if (Object::is_alive(id))
                 _events.push_back({area->object_id(), id, AREA_EXITED});
         }
         for (ObjectId id : now) {
-            if (contains(area->_overlaps, id)) continue;
+            if (in_before.contains(0, id)) continue;
             kept.push_back(id);
             _events.push_back({area->object_id(), id, AREA_ENTERED});
         }

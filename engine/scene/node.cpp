@@ -124,22 +124,32 @@ Node* Node::add_child_at(std::unique_ptr<Node> child, size_t index) {
     return c;
 }
 
+// The child's place among its siblings, looked for from both ends at once: children are most often
+// taken out near one end (the newest first, or in the order they were added), and a parent of
+// thousands then finds each at once.
+static size_t find_child_slot(const std::vector<std::unique_ptr<Node>>& children, const Node* child) {
+    size_t lo = 0, hi = children.size();
+    while (lo < hi) {
+        if (children[lo].get() == child) return lo;
+        if (children[--hi].get() == child) return hi;
+        ++lo;
+    }
+    return children.size();
+}
+
 std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (!child || child->_parent != this) return nullptr;
     if (child->_tree) child->_propagate_exit_tree();
-    for (auto it = _children.begin(); it != _children.end(); ++it) {
-        if (it->get() == child) {
-            _index_name(child->_name, -1);
-            std::unique_ptr<Node> out = std::move(*it);
-            _children.erase(it);
-            out->_parent = nullptr;
-            out->on_parented();
-            if (_tree) _tree->_shape_changed();
-            on_children_changed();
-            return out;
-        }
-    }
-    return nullptr;
+    const size_t slot = find_child_slot(_children, child);
+    if (slot == _children.size()) return nullptr;
+    _index_name(child->_name, -1);
+    std::unique_ptr<Node> out = std::move(_children[slot]);
+    _children.erase(_children.begin() + long(slot));
+    out->_parent = nullptr;
+    out->on_parented();
+    if (_tree) _tree->_shape_changed();
+    on_children_changed();
+    return out;
 }
 
 void Node::move_child(Node* child, size_t to_index) {
@@ -226,6 +236,35 @@ Viewport* Node::viewport() const {
     for (const Node* n = this; n; n = n->_parent)
         if (auto* v = dynamic_cast<const Viewport*>(n)) return const_cast<Viewport*>(v);
     return nullptr;
+}
+
+void Node::on_process(double) {
+    _no_process_callback = true;
+}
+
+void Node::on_physics_process(double) {
+    _no_physics_callback = true;
+}
+
+void Node::set_process(bool on) {
+    if (on && !_process && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Process);
+    _process = on;
+}
+
+void Node::set_physics_process(bool on) {
+    if (on && !_physics_process && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Physics);
+    _physics_process = on;
+}
+
+void Node::set_process_input(bool on) {
+    if (on && !_process_input && _tree) _tree->_update_switched_on(SceneTree::UpdateKind::Input);
+    _process_input = on;
+}
+
+void Node::set_process_unhandled_input(bool on) {
+    if (on && !_process_unhandled_input && _tree)
+        _tree->_update_switched_on(SceneTree::UpdateKind::UnhandledInput);
+    _process_unhandled_input = on;
 }
 
 ProcessMode Node::effective_process_mode() const {

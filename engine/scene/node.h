@@ -10,7 +10,10 @@
 //   - exit tree: children first, in reverse order, then the parent;
 //   - display update and physics step: tree order (pre-order), from a snapshot taken when the pass
 //     starts, so nodes added during the pass run from the next pass and freed nodes are skipped;
-//   - unhandled input: reverse tree order (the last-added, top-most node first) until handled.
+//     the tree keeps the snapshot of only the nodes whose update is on and whose class has the
+//     callback, so idle nodes cost a step nothing;
+//   - input and unhandled input: reverse tree order (the last-added, top-most node first) until
+//     handled.
 //
 // Freeing: queue_free() frees at the end of the frame. free() takes the node out of the tree and
 // makes every handle to it stale at once; its memory goes when the current pass ends (immediately
@@ -45,19 +48,23 @@ enum class ProcessMode : uint8_t {
 };
 
 class Node : public Object {
-    // What the tree's passes read of every node, declared first so that it shares a cache line
-    // with the vtable pointer: a step over a large tree then touches one line per idle node.
+    // What the tree's passes read of every node they visit, declared first so that it shares a
+    // cache line with the vtable pointer.
     Node* _parent = nullptr;
     SceneTree* _tree = nullptr;
-    std::vector<std::unique_ptr<Node>> _children;
     ProcessMode _process_mode = ProcessMode::Inherit;
     bool _process = true;
     bool _physics_process = true;
     bool _process_input = false;
     bool _process_unhandled_input = false;
+    // Set by Node's own (empty) on_process / on_physics_process: this node's class has no such
+    // callback, so the tree's lists of nodes to update leave it out.
+    bool _no_process_callback = false;
+    bool _no_physics_callback = false;
     bool _ready_done = false;
     bool _queued_free = false;
     bool _entering = false;
+    std::vector<std::unique_ptr<Node>> _children;
 
 public:
     Node();
@@ -130,19 +137,21 @@ public:
     virtual void on_enter_tree() {}
     virtual void on_ready() {}
     virtual void on_exit_tree() {}
-    virtual void on_process(double /*dt*/) {}
-    virtual void on_physics_process(double /*dt*/) {}
+    // on_process(dt) and on_physics_process(dt) are declared with the private members below: an
+    // override is called by the tree and never calls Node's version.
     virtual void on_input(InputEvent& /*ev*/) {}
     virtual void on_unhandled_input(InputEvent& /*ev*/) {}
 
     // --- Switches (display and physics updates default on; input hooks default off) ---
-    void set_process(bool on) { _process = on; }
+    // Switching off takes effect at once, also later in a pass that is running; switching on takes
+    // effect from the next pass of that kind.
+    void set_process(bool on);
     bool is_processing() const { return _process; }
-    void set_physics_process(bool on) { _physics_process = on; }
+    void set_physics_process(bool on);
     bool is_physics_processing() const { return _physics_process; }
-    void set_process_input(bool on) { _process_input = on; }
+    void set_process_input(bool on);
     bool is_processing_input() const { return _process_input; }
-    void set_process_unhandled_input(bool on) { _process_unhandled_input = on; }
+    void set_process_unhandled_input(bool on);
     bool is_processing_unhandled_input() const { return _process_unhandled_input; }
 
     void set_process_mode(ProcessMode mode) { _process_mode = mode; }
@@ -205,6 +214,12 @@ protected:
 
 private:
     friend class SceneTree;
+
+    // The display update and the physics step. These defaults only tell the tree that the class
+    // has no such callback (see _no_process_callback), which is why they are private: an override
+    // that called them would stop being updated.
+    virtual void on_process(double dt);
+    virtual void on_physics_process(double dt);
 
     void _propagate_enter_tree(SceneTree* tree);
     void _propagate_ready();

@@ -18,6 +18,9 @@ SceneTree*& current_tree() {
 }
 } // namespace
 
+// How many nodes ahead a pass asks for a node's memory.
+constexpr size_t PREFETCH_AHEAD = 4;
+
 // Marks a callback pass so that freed nodes are buried, not deleted, until it ends.
 struct PassGuard {
     int& depth;
@@ -119,6 +122,107 @@ void SceneTree::_give_back_order(std::vector<ObjectId>&& order, uint64_t version
     }
 }
 
+// --- Update lists ---
+
+class SceneTree::ListUse {
+public:
+    ListUse(SceneTree& tree, UpdateKind kind) : _list(tree._lists[size_t(kind)]) {
+        if (_list.busy) {
+            tree._build_list(kind, _own);
+            _nodes = &_own;
+            return;
+        }
+        if (_list.stale || _list.built_for != tree._shape_version) {
+            tree._build_list(kind, _list.nodes);
+            _list.stale = false;
+            _list.built_for = tree._shape_version;
+        }
+        _list.busy = true;
+        _shared = true;
+        _nodes = &_list.nodes;
+    }
+    ~ListUse() {
+        if (_shared) _list.busy = false;
+    }
+    ListUse(const ListUse&) = delete;
+    ListUse& operator=(const ListUse&) = delete;
+
+    std::vector<ListEntry>& nodes() { return *_nodes; }
+
+private:
+    UpdateList& _list;
+    std::vector<ListEntry> _own;
+    std::vector<ListEntry>* _nodes = nullptr;
+    bool _shared = false;
+};
+
+bool SceneTree::_wants(const Node& n, UpdateKind kind) {
+    switch (kind) {
+    case UpdateKind::Process:
+        return n._process && !n._no_process_callback;
+    case UpdateKind::Physics:
+        return n._physics_process && !n._no_physics_callback;
+    case UpdateKind::Input:
+        return n._process_input;
+    case UpdateKind::UnhandledInput:
+        return n._process_unhandled_input;
+    }
+    return false;
+}
+
+void SceneTree::_build_list(UpdateKind kind, std::vector<ListEntry>& out) {
+    out.clear();
+    std::vector<Node*> stack{_root.get()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (_wants(*n, kind)) out.push_back({n->object_id(), n});
+        const auto& ch = n->children();
+        for (size_t i = ch.size(); i-- > 0;) stack.push_back(ch[i].get());
+    }
+}
+
+void SceneTree::_update_pass(UpdateKind kind, double dt) {
+    ListUse use(*this, kind);
+    std::vector<ListEntry>& nodes = use.nodes();
+    const bool physics = kind == UpdateKind::Physics;
+    // The nodes still wanted move down over those dropped; the list does not change otherwise while
+    // the pass holds it.
+    size_t kept = 0;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        // A node's first cache line is asked for a few turns early: in a large tree the nodes are
+        // not in the caches, and their ids say nothing of where they lie.
+        if (i + PREFETCH_AHEAD < nodes.size()) __builtin_prefetch(nodes[i + PREFETCH_AHEAD].ahead);
+        const ListEntry e = nodes[i];
+        auto* n = static_cast<Node*>(Object::from_id(e.id));
+        if (!n || n->_tree != this) continue;
+        const bool wanted = physics ? n->_physics_process && !n->_no_physics_callback
+                                    : n->_process && !n->_no_process_callback;
+        if (!wanted) continue;
+        if (kept != i) nodes[kept] = e; // written only once a node was dropped before it
+        ++kept;
+        if (!n->can_process()) continue;
+        if (physics)
+            n->on_physics_process(dt);
+        else
+            n->on_process(dt);
+    }
+    nodes.resize(kept);
+}
+
+bool SceneTree::_input_pass(UpdateKind kind, const std::vector<ListEntry>& nodes, InputEvent& ev) {
+    for (size_t i = nodes.size(); i-- > 0;) {
+        auto* n = static_cast<Node*>(Object::from_id(nodes[i].id));
+        if (!n || n->_tree != this || !_wants(*n, kind) || !n->can_process()) continue;
+        if (kind == UpdateKind::Input)
+            n->on_input(ev);
+        else
+            n->on_unhandled_input(ev);
+        if (ev.handled) return true;
+    }
+    return false;
+}
+
 void SceneTree::_physics_step(double dt) {
     PassGuard guard(_pass_depth);
     _in_physics = true;
@@ -129,14 +233,7 @@ void SceneTree::_physics_step(double dt) {
         if (auto* n = static_cast<Node3D*>(Object::from_id(id))) n->_interp_prev = n->_interp_curr;
     }
 
-    uint64_t version = 0;
-    std::vector<ObjectId> order = _take_order(version);
-    for (ObjectId id : order) {
-        auto* n = static_cast<Node*>(Object::from_id(id));
-        if (!n || !n->_tree || !n->_physics_process || !n->can_process()) continue;
-        n->on_physics_process(dt);
-    }
-    _give_back_order(std::move(order), version);
+    _update_pass(UpdateKind::Physics, dt);
 
     if (!_paused) {
         std::vector<std::shared_ptr<World3D>> worlds;
@@ -158,14 +255,7 @@ void SceneTree::_physics_step(double dt) {
 void SceneTree::_process(double dt) {
     PassGuard guard(_pass_depth);
     process_frame.emit();
-    uint64_t version = 0;
-    std::vector<ObjectId> order = _take_order(version);
-    for (ObjectId id : order) {
-        auto* n = static_cast<Node*>(Object::from_id(id));
-        if (!n || !n->_tree || !n->_process || !n->can_process()) continue;
-        n->on_process(dt);
-    }
-    _give_back_order(std::move(order), version);
+    _update_pass(UpdateKind::Process, dt);
     _advance_timers(dt, false);
     _advance_tweens(dt, false);
 }
@@ -309,29 +399,13 @@ void SceneTree::dispatch_input(InputEvent& ev) {
         }
     }
 
-    uint64_t version = 0;
-    std::vector<ObjectId> order = _take_order(version);
-    auto handled = [&] {
-        _give_back_order(std::move(order), version);
-        ev.handled = true;
-    };
-    for (size_t i = order.size(); i-- > 0;) {
-        auto* n = static_cast<Node*>(Object::from_id(order[i]));
-        if (!n || !n->_tree || !n->_process_input || !n->can_process()) continue;
-        n->on_input(ev);
-        if (ev.handled) return handled();
-    }
-
-    if (_root->gui_input_handler && _root->gui_input_handler(ev)) return handled();
-    if (ev.handled) return handled();
-
-    for (size_t i = order.size(); i-- > 0;) {
-        auto* n = static_cast<Node*>(Object::from_id(order[i]));
-        if (!n || !n->_tree || !n->_process_unhandled_input || !n->can_process()) continue;
-        n->on_unhandled_input(ev);
-        if (ev.handled) return handled();
-    }
-    _give_back_order(std::move(order), version);
+    // Both node stages see the tree as it stood when the event reached them.
+    ListUse input(*this, UpdateKind::Input);
+    ListUse unhandled(*this, UpdateKind::UnhandledInput);
+    if (_input_pass(UpdateKind::Input, input.nodes(), ev)) return;
+    if (_root->gui_input_handler && _root->gui_input_handler(ev)) ev.handled = true;
+    if (ev.handled) return;
+    _input_pass(UpdateKind::UnhandledInput, unhandled.nodes(), ev);
 }
 
 // --- Scenes ---

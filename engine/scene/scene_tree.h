@@ -160,6 +160,33 @@ private:
         std::function<bool(InputEvent&)> fn;
     };
 
+    // The nodes one kind of pass visits, in tree order: those whose switch for it is on (and, for
+    // the updates, whose class has the callback). A list is built by walking the tree after its
+    // shape changed or after a node switched that pass on; a display or physics pass drops the
+    // nodes it finds switched off, gone or without the callback as it goes, so a node that left
+    // costs at most one more visit.
+    enum class UpdateKind : uint8_t { Process, Physics, Input, UnhandledInput };
+    // The node is resolved through its id; the pointer beside it only lets a pass fetch a node's
+    // memory ahead of its turn (it may be stale by then, and is never read through).
+    struct ListEntry {
+        ObjectId id;
+        const void* ahead;
+    };
+    struct UpdateList {
+        std::vector<ListEntry> nodes;
+        uint64_t built_for = 0; // the shape the list was walked for
+        bool stale = true;      // a node switched this pass on since
+        bool busy = false;      // a pass walks it (a pass of the same kind inside it walks its own)
+    };
+    // Lends a pass the list of its kind, up to date; a nested pass of the same kind gets a fresh
+    // one of its own.
+    class ListUse;
+    static bool _wants(const Node& n, UpdateKind kind);
+    void _build_list(UpdateKind kind, std::vector<ListEntry>& out);
+    void _update_switched_on(UpdateKind kind) { _lists[size_t(kind)].stale = true; }
+    void _update_pass(UpdateKind kind, double dt);
+    bool _input_pass(UpdateKind kind, const std::vector<ListEntry>& nodes, InputEvent& ev);
+
     void _physics_step(double dt);
     void _process(double dt);
     void _advance_timers(double dt, bool physics);
@@ -167,10 +194,9 @@ private:
     void _flush();
     void _do_scene_change();
     void _collect(std::vector<ObjectId>& out);
-    // Every node in tree order. The list is kept between passes and walked anew only after the
-    // tree's shape changed, so a step does not visit every node twice. A pass takes the list and
-    // gives it back when done; a pass nested inside it (a callback that dispatches input or looks up
-    // a group) builds its own.
+    // Every node in tree order, for group lookups. The list is kept between lookups and walked anew
+    // only after the tree's shape changed. A lookup takes the list and gives it back when done; one
+    // nested inside it builds its own.
     std::vector<ObjectId> _take_order(uint64_t& version);
     void _give_back_order(std::vector<ObjectId>&& order, uint64_t version);
     void _shape_changed() {
@@ -210,6 +236,7 @@ private:
     std::vector<ObjectId> _interpolated;
     std::vector<std::weak_ptr<World3D>> _worlds;
 
+    UpdateList _lists[4];         // by UpdateKind
     std::vector<ObjectId> _order; // empty while a pass holds it
     uint64_t _order_version = 0;  // the shape _order was built for
     uint64_t _shape_version = 1;  // moves on when a node enters, leaves or moves among its siblings

@@ -230,4 +230,37 @@ TEST(PhysicsSpace, OneSpacePerWorldAndBodiesOutliveTheirWorld) {
     EXPECT_EQ(w.space().object_count(), 1u);
 }
 
+// Bodies taken out of the space before it ever synced them (a level torn down in the frame it was
+// built), or after they were queued again: the rest are synced where they stand, the others never.
+TEST(PhysicsSpace, BodiesLeavingBeforeTheirSyncAreSkipped) {
+    PhysicsWorld w;
+    std::vector<StaticBody3D*> boxes;
+    for (int i = 0; i < 8; ++i) boxes.push_back(w.box({1.0f, 1.0f, 1.0f}, {3.0f * float(i), 0.5f, 0.0f}));
+    // Never synced: freed, and taken out and put back (queued a second time).
+    boxes[1]->free();
+    boxes[6]->free();
+    w.scene->add_child(w.scene->remove_child(boxes[3]));
+    // Synced by a query, queued again by a move, then freed; and one moved that stays.
+    EXPECT_EQ(w.space().object_count(), 6u);
+    ASSERT_TRUE(w.space().intersect_ray({.from = {0.0f, 5.0f, 0.0f}, .to = {0.0f, -5.0f, 0.0f}}));
+    boxes[2]->set_position({6.0f, 0.5f, 5.0f});
+    boxes[5]->set_position({15.0f, 1.5f, 0.0f});
+    boxes[2]->free();
+    w.tick();
+    EXPECT_EQ(w.space().object_count(), 5u);
+    // Straight down at every place a box was: the top of the box where one stands, else nothing.
+    const float tops[] = {1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 8; ++i) {
+        glm::vec3 at(3.0f * float(i), 5.0f, 0.0f);
+        auto hit = w.space().intersect_ray({.from = at, .to = at - glm::vec3(0.0f, 10.0f, 0.0f)});
+        if (tops[i] == 0.0f) {
+            EXPECT_FALSE(hit) << i;
+        } else {
+            ASSERT_TRUE(hit) << i;
+            EXPECT_NEAR(hit->position.y, tops[i], 1e-3f) << i;
+        }
+    }
+    EXPECT_FALSE(w.space().intersect_ray({.from = {6.0f, 5.0f, 5.0f}, .to = {6.0f, -5.0f, 5.0f}}));
+}
+
 } // namespace

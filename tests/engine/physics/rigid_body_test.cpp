@@ -267,4 +267,42 @@ TEST(RigidBody, BodiesLeaveTheSpaceInAnyOrder) {
     for (int k : {6, 7}) EXPECT_NEAR(static_cast<RigidBody3D*>(bodies[size_t(k)])->position().y, 0.5f, 0.05f);
 }
 
+// Several monitors at once: each new touch is reported once, monitor by monitor in the order the
+// bodies entered; a monitor that leaves takes nothing of the others' with it, and a body that takes
+// the place (and the slot) of one just freed is a new touch.
+TEST(RigidBody, ContactReportsOfManyMonitors) {
+    PhysicsWorld w;
+    StaticBody3D* ground = w.floor();
+    std::vector<std::pair<std::string, Node*>> log;
+    std::vector<RigidBody3D*> crates;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        RigidBody3D* c = crate(w, {3.0f * float(crates.size()), 1.0f, 0.0f});
+        c->set_name(name);
+        c->set_contact_monitor(true);
+        c->set_max_contacts_reported(4);
+        c->set_can_sleep(false);
+        c->body_entered.connect([&log, c](Node* n) { log.emplace_back(c->name(), n); });
+        crates.push_back(c);
+    }
+    w.run(1.5);
+    using Log = std::vector<std::pair<std::string, Node*>>;
+    EXPECT_EQ(log, (Log{{"A", ground}, {"B", ground}, {"C", ground}, {"D", ground}}));
+    w.run(0.5);
+    EXPECT_EQ(log.size(), 4u); // resting is no new touch
+
+    // B leaves; the ground is freed and a new one made in the same frame (it gets the old one's slot).
+    log.clear();
+    const uint32_t ground_slot = ground->object_id().index;
+    crates[1]->free();
+    ground->free();
+    StaticBody3D* ground2 = w.floor();
+    ASSERT_EQ(ground2->object_id().index, ground_slot);
+    w.tick(2);
+    EXPECT_EQ(log, (Log{{"A", ground2}, {"C", ground2}, {"D", ground2}}));
+    for (int i : {0, 2, 3}) {
+        ASSERT_EQ(crates[size_t(i)]->colliding_bodies().size(), 1u) << i;
+        EXPECT_EQ(crates[size_t(i)]->colliding_bodies()[0], ground2) << i;
+    }
+}
+
 } // namespace

@@ -192,3 +192,26 @@ TEST(Node, ManySameNamedChildrenStayUniqueAndFast) {
     parent->child(5)->set_name("Crate"); // taken: gets a suffix
     EXPECT_NE(parent->child(5)->name(), "Crate");
 }
+
+// Children taken out from the front, the back and the middle, in any order: each comes out as
+// itself, and the rest keep their order.
+TEST(Node, ChildrenLeaveFromAnyPlaceKeepingTheOthersInOrder) {
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {3, 0, 6, 2, 4, 1, 5}, {5, 1, 3}, {2}, {4},
+    };
+    for (const std::vector<int>& order : orders) {
+        auto parent = std::make_unique<Node>("P");
+        std::vector<Node*> kids;
+        for (int i = 0; i < 7; ++i) kids.push_back(parent->add_new<Node>("K" + std::to_string(i)));
+        std::vector<Node*> left = kids;
+        for (int k : order) {
+            std::unique_ptr<Node> out = parent->remove_child(kids[size_t(k)]);
+            ASSERT_EQ(out.get(), kids[size_t(k)]) << k;
+            EXPECT_EQ(out->parent(), nullptr);
+            std::erase(left, kids[size_t(k)]);
+            ASSERT_EQ(parent->child_count(), left.size());
+            for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(parent->child(i), left[i]) << k << " " << i;
+            EXPECT_EQ(parent->remove_child(out.get()), nullptr); // no longer a child
+        }
+    }
+}

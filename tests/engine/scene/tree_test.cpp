@@ -308,3 +308,120 @@ TEST(SceneTree, UpdateOrderFollowsTheTreeAcrossSteps) {
     s->add_child(std::move(away));
     EXPECT_EQ(updates(), (Names{"D", "A", "B"}));
 }
+
+// Switching a node's update off shows at once, later in the running pass too; switching it on shows
+// from the next pass, in the node's place in the tree. Either way the order stays the tree's.
+TEST(SceneTree, UpdatesSwitchedOnAndOffMidRunKeepTheTreeOrder) {
+    CallLog log;
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(1000); // one tick per step of a millisecond
+    auto scene = std::make_unique<Recorder>("S", log);
+    Recorder* a = scene->add_new<Recorder>("A", log);
+    Recorder* b = scene->add_new<Recorder>("B", log);
+    Recorder* c = scene->add_new<Recorder>("C", log);
+    tree.set_current_scene(std::move(scene));
+    for (Recorder* r : {a, b, c}) r->log_updates = true;
+    auto step = [&] {
+        log.clear();
+        tree.step(0.001);
+        return log.lines;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "physics C", "process A", "process B", "process C"}));
+
+    // Between steps.
+    b->set_process(false);
+    c->set_physics_process(false);
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "process A", "process C"}));
+    b->set_process(true);
+    c->set_physics_process(true);
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "physics C", "process A", "process B", "process C"}));
+
+    // From inside a pass: A switches C's display update off (it misses this very pass) and, in its
+    // tick, B's off and on again before B's turn (B still runs).
+    a->on_update = [&] { c->set_process(false); };
+    a->on_tick = [&] {
+        b->set_physics_process(false);
+        b->set_physics_process(true);
+    };
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "physics C", "process A", "process B"}));
+    // C switched back on from inside the pass that would have run it: from the next pass on.
+    a->on_update = nullptr;
+    a->on_tick = nullptr;
+    b->on_update = [&] { c->set_process(true); };
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "physics C", "process A", "process B"}));
+    b->on_update = nullptr;
+    EXPECT_EQ(step(), (Lines{"physics A", "physics B", "physics C", "process A", "process B", "process C"}));
+
+    // Switched off, moved while off, switched on: it runs in its new place.
+    a->set_process(false);
+    a->move_to_front();
+    EXPECT_EQ(step(), (Lines{"physics B", "physics C", "physics A", "process B", "process C"}));
+    a->set_process(true);
+    EXPECT_EQ(step(), (Lines{"physics B", "physics C", "physics A", "process B", "process C", "process A"}));
+}
+
+// Nodes added, freed, or taken out and dropped during a tick: the added ones tick from the next one,
+// the others never again, and the tick goes on in order past them.
+TEST(SceneTree, NodesAddedAndFreedDuringATick) {
+    CallLog log;
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(1000);
+    auto scene = std::make_unique<Recorder>("S", log);
+    Recorder* nodes[5];
+    for (int i = 0; i < 5; ++i) nodes[i] = scene->add_new<Recorder>(std::string(1, char('A' + i)), log);
+    Node* s = tree.set_current_scene(std::move(scene));
+    for (Recorder* r : nodes) r->log_updates = true;
+    auto ticks = [&] {
+        log.clear();
+        tree.step(0.001);
+        std::vector<std::string> out;
+        for (const std::string& l : log.lines)
+            if (l.starts_with("physics ")) out.push_back(l.substr(8));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    Recorder* late = nullptr;
+    nodes[1]->on_tick = [&] {
+        if (late) return;
+        late = nodes[3]->add_new<Recorder>("Late", log); // under D, which is still to come
+        late->log_updates = true;
+        nodes[2]->free();
+        std::unique_ptr<Node> gone = s->remove_child(nodes[4]); // deleted here, in the middle of the tick
+    };
+    EXPECT_EQ(ticks(), (Names{"A", "B", "D"}));
+    EXPECT_EQ(ticks(), (Names{"A", "B", "D", "Late"}));
+    // A node that frees itself in its own tick.
+    late->on_tick = [&] { late->free(); };
+    EXPECT_EQ(ticks(), (Names{"A", "B", "D", "Late"}));
+    EXPECT_EQ(ticks(), (Names{"A", "B", "D"}));
+}
+
+// Nodes whose class has no update callback are not visited by the passes, whatever their switches
+// say; a class that has one keeps its place among them.
+TEST(SceneTree, NodesWithoutCallbacksKeepSwitchesAndOrder) {
+    CallLog log;
+    SceneTree tree;
+    tree.set_physics_ticks_per_second(1000);
+    auto scene = std::make_unique<Node3D>("S");
+    scene->add_new<Node3D>("Idle1");
+    Recorder* a = scene->add_new<Recorder>("A", log);
+    Node* idle = scene->add_new<Node>("Idle2");
+    Recorder* b = idle->add_new<Recorder>("B", log);
+    tree.set_current_scene(std::move(scene));
+    a->log_updates = b->log_updates = true;
+    for (int i = 0; i < 3; ++i) {
+        log.clear();
+        tree.step(0.001);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"physics A", "physics B", "process A", "process B"}));
+    }
+    EXPECT_TRUE(idle->is_processing());
+    EXPECT_TRUE(idle->is_physics_processing());
+    // Switching an idle node off and on again changes nothing for the others.
+    idle->set_process(false);
+    idle->set_process(true);
+    idle->move_child(b, 0);
+    log.clear();
+    tree.step(0.001);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"physics A", "physics B", "process A", "process B"}));
+}
