@@ -185,6 +185,7 @@ private:
     void make_shadow_atlas(GLuint& fbo, GLuint& tex, int size);
     void draw_casters(const std::vector<DrawItem>& items, const std::vector<DrawGroup>& groups);
     void depth_prepass();
+    void cover_samples();
     GLuint copy_scene_depth(glm::ivec2 scene_size);
     // Makes the state of the output `key` current (created on first use).
     void select_output(uint64_t key);
@@ -240,6 +241,7 @@ private:
     std::unordered_map<uint64_t, SkyProgram> _sky_programs, _pano_programs;
     SceneProgram _depth;
     GLint _depth_vp = -1;
+    std::vector<DrawItem> _cover_shaded; // scratch of cover_samples()
     GLuint _empty_vao = 0, _instance_vbo = 0;
     size_t _instance_capacity = 0;
     std::vector<float> _instance_data;
@@ -596,6 +598,52 @@ void GlRenderer::depth_prepass() {
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
+}
+
+// The multisampled target's samples, when the opaque pass shaded its pixels once each (see
+// GlPost): the opaque surfaces drawn again, fetching their colour, with the depth and stencil
+// marks the opaque pass would have left.
+void GlRenderer::cover_samples() {
+    const GLint vp = _post.begin_cover();
+    if (vp < 0) return;
+    glUniformMatrix4fv(vp, 1, GL_FALSE, glm::value_ptr(_frame.camera.view_projection));
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const bool mark_layers = !_frame.decals.empty();
+    if (mark_layers) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    _cover_shaded.clear(); // surfaces the depth pass's vertices cannot place: shaded per fragment
+    upload_instances(_frame.opaque);
+    for (const DrawGroup& g : _frame.opaque_groups) {
+        const DrawItem& it = _frame.opaque[g.first];
+        if (!it.in_prepass) {
+            _cover_shaded.insert(_cover_shaded.end(), _frame.opaque.begin() + g.first,
+                                 _frame.opaque.begin() + g.first + g.count);
+            continue;
+        }
+        bool double_sided, depth_test, blend;
+        variant_bits(it.material, &double_sided, &depth_test, &blend);
+        if (double_sided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(it.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        if (depth_test)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
+        draw_run(_frame.opaque, g);
+    }
+    if (mark_layers) glDisable(GL_STENCIL_TEST);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    draw_items(_cover_shaded, nullptr, false);
 }
 
 GLuint GlRenderer::copy_scene_depth(glm::ivec2 ss) {
@@ -1355,9 +1403,12 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     mark(RenderPass::Prepass);
     glDepthFunc(GL_LEQUAL);
     draw_items(_frame.opaque, &_frame.opaque_groups, false);
+    const bool per_pixel = _hdr && _post.shades_per_pixel();
+    if (per_pixel) cover_samples();
     mark(RenderPass::Opaque);
     GLuint depth_copy = 0;
-    if (_hdr && (!_frame.decals.empty() || pp.ssao || taa || vfog)) depth_copy = copy_scene_depth(scene_size);
+    if (_hdr && (!_frame.decals.empty() || pp.ssao || taa || vfog))
+        depth_copy = per_pixel ? _post.pixel_depth() : copy_scene_depth(scene_size);
     decal_pass(scene_size, depth_copy);
     const GLuint ao =
         pp.ssao ? _post.compute_ssao(depth_copy, _frame.camera.projection, pp, _stats.draw_calls) : 0;
