@@ -377,14 +377,36 @@ void main() {
 }
 )";
 
+// Where the shaded pixels' depth leaves one plane within a pixel's reach: 1 where the 3x3 block
+// around a pixel is not all one flat surface (an edge, a crease or a sliver), 0 inside a surface.
+// Window depth is affine across a plane, so inside one its second differences vanish.
+const char* k_edges = R"(
+out vec4 frag_color;
+uniform highp sampler2D u_depth;
+highp float d(ivec2 p, ivec2 o, ivec2 last) { return texelFetch(u_depth, clamp(p + o, ivec2(0), last), 0).r; }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_depth, 0) - 1;
+    highp float c = d(p, ivec2(0), last);
+    highp vec4 a = vec4(d(p, ivec2(-1, 0), last), d(p, ivec2(0, -1), last), d(p, ivec2(-1, -1), last),
+                        d(p, ivec2(1, -1), last));
+    highp vec4 b = vec4(d(p, ivec2(1, 0), last), d(p, ivec2(0, 1), last), d(p, ivec2(1, 1), last),
+                        d(p, ivec2(-1, 1), last));
+    highp vec4 bend = abs(a + b - 2.0 * c);
+    frag_color = vec4(max(max(bend.x, bend.y), max(bend.z, bend.w)) > 4e-6 ? 1.0 : 0.0);
+}
+)";
+
 // A multisampled fragment's colour from the pixels the opaque pass shaded: the pixel's own when this
 // surface won its centre (the same depth there), else the neighbour's whose depth lies on this
-// surface's plane carried over (the far side of an edge this pixel straddles). A sliver that won
-// no centre nearby takes the closest match; MSAA weighs it by the few samples it covers.
+// surface's plane carried over (the far side of an edge this pixel straddles). Inside a flat
+// surface a fragment that lost the centre is hidden at every sample: it searches nothing. A sliver
+// that won no centre nearby takes the closest match; MSAA weighs it by the few samples it covers.
 const char* k_cover = R"(
 out vec4 frag_color;
 uniform sampler2D u_tex;          // the shaded pixels
 uniform highp sampler2D u_depth;  // their depth
+uniform sampler2D u_edges;        // 1 where the pixels' depth bends (k_edges)
 const ivec2 k_around[8] = ivec2[8](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1),
                                    ivec2(-1, -1), ivec2(1, -1), ivec2(-1, 1), ivec2(1, 1));
 void main() {
@@ -394,12 +416,13 @@ void main() {
     highp vec2 dz = vec2(dFdx(z), dFdy(z));
     highp float best = abs(texelFetch(u_depth, p, 0).r - z);
     ivec2 pick = p;
-    // Within the depth's rounding the centre is this surface's: an inside pixel keeps its own.
-    bool own = best <= 2e-6;
-    for (int k = 0; k < 8; ++k) {
+    // Within the depth's rounding the centre is this surface's. The search runs only where it can
+    // change something (a loop ends as soon as no pixel of the block needs it).
+    int search = best <= 2e-6 || texelFetch(u_edges, p, 0).r < 0.5 ? 0 : 8;
+    for (int k = 0; k < search; ++k) {
         ivec2 q = clamp(p + k_around[k], ivec2(0), last);
         highp float e = abs(texelFetch(u_depth, q, 0).r - (z + dot(dz, vec2(k_around[k]))));
-        bool better = !own && e < best;
+        bool better = e < best;
         best = better ? e : best;
         pick = better ? q : pick;
     }
@@ -440,11 +463,17 @@ GlPost::GlPost(GlDevice& device) : _dev(device) {
     if (_software) {
         _cover.id = _dev.compile_program("msaa cover", _dev.prelude("") + glsl::depth_vertex(),
                                          _dev.prelude("") + k_cover);
-        if (_cover.id) {
+        _edges = make("msaa cover edges", "", k_edges);
+        if (_cover.id && _edges.id) {
             glUseProgram(_cover.id);
             glUniform1i(_cover.loc("u_tex"), 0);
             glUniform1i(_cover.loc("u_depth"), 1);
+            glUniform1i(_cover.loc("u_edges"), 2);
             _cover_vp = _cover.loc("u_view_proj");
+            glUseProgram(_edges.id);
+            glUniform1i(_edges.loc("u_depth"), 0);
+        } else {
+            _cover_vp = -1;
         }
     }
     if (!device.is_mobile()) {
@@ -466,8 +495,8 @@ void GlPost::release(View& v) {
         if (t.tex) glDeleteTextures(1, &t.tex);
         t = {};
     };
-    for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.ldr_scene, &v.ldr_scene2, &v.ldr_out,
-                      &v.history.tex[0], &v.history.tex[1], &v.motion})
+    for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.edges, &v.ldr_scene, &v.ldr_scene2,
+                      &v.ldr_out, &v.history.tex[0], &v.history.tex[1], &v.motion})
         drop(*t);
 }
 
@@ -478,7 +507,7 @@ GlPost::~GlPost() {
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);
     for (auto* p :
-         {&_bright, &_blur, &_fxaa, &_ssao, &_ssao_blur, &_multiply, &_taa, &_easu, &_rcas, &_cover})
+         {&_bright, &_blur, &_fxaa, &_ssao, &_ssao_blur, &_multiply, &_taa, &_easu, &_rcas, &_cover, &_edges})
         if (p->id) glDeleteProgram(p->id);
 }
 
@@ -588,7 +617,7 @@ glm::ivec2 GlPost::begin(uint64_t key, glm::ivec2 out_size, const RenderSettings
     ensure_scene(v, scene_size, msaa);
     v.target_size = out_size;
     // Needs the prepass: hidden fragments are rejected early only behind a finished depth.
-    v.per_pixel = _cover.id && s.msaa_shade_per_pixel && s.depth_prepass;
+    v.per_pixel = _cover_vp >= 0 && s.msaa_shade_per_pixel && s.depth_prepass;
     glBindFramebuffer(GL_FRAMEBUFFER, shades_per_pixel() ? v.scene_fbo : scene_framebuffer());
     glViewport(0, 0, scene_size.x, scene_size.y);
     return scene_size;
@@ -597,6 +626,18 @@ glm::ivec2 GlPost::begin(uint64_t key, glm::ivec2 out_size, const RenderSettings
 GLint GlPost::begin_cover() {
     View& v = *_view;
     if (!shades_per_pixel()) return -1;
+    ensure_target(v.edges, v.scene_size, false, GL_R8);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.edges.fbo);
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glUseProgram(_edges.id);
+    for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
+    bind_texture(0, v.scene_depth, GL_NEAREST);
+    fullscreen();
+    glEnable(GL_DEPTH_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, v.msaa_fbo);
     glViewport(0, 0, v.scene_size.x, v.scene_size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -605,7 +646,8 @@ GLint GlPost::begin_cover() {
     glStencilMask(0xFF);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glUseProgram(_cover.id);
-    for (GLuint u = 0; u < 2; ++u) glBindSampler(u, 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, v.edges.tex);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, v.scene_depth);
     glActiveTexture(GL_TEXTURE0);

@@ -67,9 +67,10 @@ public:
     // The depth of the pixels the opaque pass shaded (scene size, a texture; shades_per_pixel()
     // only): a finished opaque depth, usable wherever a copy of the scene depth is.
     GLuint pixel_depth() const { return _view->scene_depth; }
-    // Binds and clears the multisampled target (with the clear values in force), makes the cover
-    // program current with the shaded pixels bound; returns its u_view_proj location, -1 when it
-    // cannot run. Its vertex stage is the depth pass's: instance attributes a_model0..2.
+    // Marks where the shaded pixels' depth bends, binds and clears the multisampled target (with
+    // the clear values in force), makes the cover program current with the shaded pixels bound; returns its
+    // u_view_proj location, -1 when it cannot run. Its vertex stage is the depth pass's: instance attributes
+    // a_model0..2.
     GLint begin_cover();
     // The sub-pixel offset (pixels, -0.5..0.5) to jitter the current view's projection by, from a
     // short low-discrepancy sequence that moves on with every call.
@@ -119,7 +120,7 @@ private:
         glm::ivec2 scene_size{0}, target_size{0};
         int msaa = 0;
         bool per_pixel = false; // shades_per_pixel() for this frame's settings
-        Target glow[2], ao[2], ldr_scene, ldr_scene2, ldr_out;
+        Target glow[2], ao[2], edges, ldr_scene, ldr_scene2, ldr_out;
         History history;
         Target motion;
         std::unordered_map<uint64_t, glm::mat4> last_models;
@@ -140,7 +141,7 @@ private:
     View* _view = nullptr; // the one begin() chose
     uint64_t _use_counter = 0;
     Program _composite[2][2]; // [sharpen][glow]
-    Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas, _cover;
+    Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas, _cover, _edges;
     GLint _cover_vp = -1;
 };
 
