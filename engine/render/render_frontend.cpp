@@ -96,20 +96,25 @@ void sort_items(std::vector<DrawItem>& items, MakeKey&& make_key, std::vector<Dr
     items.swap(scratch);
 }
 
-bool same_state(const DrawItem& a, const DrawItem& b) {
+// With the view's lights shared by every draw (FrameData::shared_lights), an object's own lights
+// travel with its instance and do not split runs.
+bool same_state(const DrawItem& a, const DrawItem& b, bool shared_lights) {
     return a.mesh == b.mesh && a.surface == b.surface && a.material == b.material &&
-           a.light_count == b.light_count && a.layer_marks == b.layer_marks &&
-           std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin());
+           a.layer_marks == b.layer_marks &&
+           (shared_lights ||
+            (a.light_count == b.light_count &&
+             std::equal(a.lights.begin(), a.lights.begin() + a.light_count, b.lights.begin())));
 }
 
-void group_runs(const std::vector<DrawItem>& items, std::vector<DrawGroup>& groups, bool by_mesh_only) {
+void group_runs(const std::vector<DrawItem>& items, std::vector<DrawGroup>& groups, bool by_mesh_only,
+                bool shared_lights = true) {
     groups.clear();
     for (uint32_t i = 0; i < items.size(); ++i) {
         if (!groups.empty()) {
             const DrawItem& prev = items[groups.back().first];
             const bool same = by_mesh_only ? (prev.mesh == items[i].mesh &&
                                               prev.surface == items[i].surface && prev.cull == items[i].cull)
-                                           : same_state(prev, items[i]);
+                                           : same_state(prev, items[i], shared_lights);
             if (same) {
                 ++groups.back().count;
                 continue;
@@ -236,6 +241,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
                  const RenderSettings& settings, FrameData& out) {
     out.size = glm::max(size, glm::ivec2(1));
     out.lights.clear();
+    out.shared_lights = true;
     out.sun = {};
     out.prepass.clear();
     out.prepass_groups.clear();
@@ -479,6 +485,7 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
     }
 
     // --- Visible surfaces ---
+    out.shared_lights = out.lights.size() <= size_t(MAX_VIEW_LIGHTS);
     const int max_lights = std::clamp(settings.max_lights_per_object, 0, MAX_LIGHTS_PER_OBJECT);
     const bool all_lights_fit = out.lights.size() <= size_t(max_lights);
     std::vector<std::pair<float, uint8_t>> ranked;
@@ -619,19 +626,22 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         out.decals.push_back(fd);
     }
 
-    // Opaque: by material, mesh, surface and light set, front to back inside a state.
+    // Opaque: by material, mesh, surface (and light set, when the lights are not shared), front to
+    // back inside a state.
     using OpaqueKey = std::tuple<uint64_t, uint64_t, uint32_t, uint8_t, uint64_t, uint8_t, float>;
     std::vector<DrawItem> scratch;
+    const bool shared = out.shared_lights;
     sort_items<OpaqueKey>(
         out.opaque,
-        [](const DrawItem& it) {
+        [shared](const DrawItem& it) {
             uint64_t lights = 0;
-            for (int i = 0; i < it.light_count; ++i) lights |= uint64_t(it.lights[size_t(i)]) << (56 - 8 * i);
-            return OpaqueKey(it.material ? it.material->id() : 0, it.mesh->id(), it.surface, it.light_count,
+            const int n = shared ? 0 : it.light_count;
+            for (int i = 0; i < n; ++i) lights |= uint64_t(it.lights[size_t(i)]) << (56 - 8 * i);
+            return OpaqueKey(it.material ? it.material->id() : 0, it.mesh->id(), it.surface, uint8_t(n),
                              lights, it.layer_marks, it.view_depth);
         },
         scratch);
-    group_runs(out.opaque, out.opaque_groups, false);
+    group_runs(out.opaque, out.opaque_groups, false, shared);
     // Surfaces whose vertices a shader moves, or that are widened to a minimum width, cannot share
     // the plain depth pass.
     for (DrawItem& it : out.opaque) {

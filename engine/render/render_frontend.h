@@ -5,7 +5,8 @@
 //
 // Output per view:
 //   - a depth pre-pass of the opaque items (grouped by mesh), so each pixel is shaded once;
-//   - opaque items sorted by state (material, mesh, light set), grouped into instanced draws;
+//   - opaque items sorted by state (material, mesh; the light set past MAX_VIEW_LIGHTS), grouped
+//     into instanced draws;
 //   - transparent items back to front, one draw each (a single-sided surface after what its
 //     bounds enclose);
 //   - the lights in force and, for each object, up to N of them, strongest first;
@@ -30,6 +31,11 @@ class MeshInstance3D;
 class RenderScene;
 
 constexpr int MAX_LIGHTS_PER_OBJECT = 8;
+// A draw binds up to this many of the view's omni and spot lights at once. While the view has no
+// more, every draw binds them all and each instance picks its own from them, so objects lit by
+// different lights still share one instanced draw; past it, an object's lights become part of its
+// draw state.
+constexpr int MAX_VIEW_LIGHTS = 32;
 constexpr int MAX_SHADOW_CASCADES = 4;
 
 struct FrameCamera {
@@ -152,6 +158,7 @@ struct FrameData {
     glm::ivec2 size{1, 1};
     const Environment* environment = nullptr;
     std::vector<FrameLight> lights;
+    bool shared_lights = true; // every draw binds all of `lights` (at most MAX_VIEW_LIGHTS)
     FrameSun sun;
     std::vector<DrawItem> prepass; // opaque depth, by mesh, front to back
     std::vector<DrawGroup> prepass_groups;

@@ -51,7 +51,7 @@ struct RenderSettings {
     // 1..16, for NearestMipmapAnisotropic textures only. On software rasterisers the scene shader
     // filters those 2x anisotropically itself (the driver's path costs far more there).
     int anisotropy = 16;
-    int max_lights_per_object = 8; // omni + spot lights per draw, strongest first (1..8)
+    int max_lights_per_object = 8; // omni + spot lights per object, strongest first (1..8)
     bool shadows_enabled = true;   // false skips every shadow pass (the mobile default)
     // Keep each cascade's depth of still casters between frames; only moving casters are redrawn.
     bool shadow_cache = true;

@@ -118,7 +118,7 @@ in vec3 a_nrm0;
 in vec3 a_nrm1;
 in vec3 a_nrm2;
 in vec4 a_tint;   // linear rgb, alpha
-in vec3 a_lights; // count, indices 0..3 and 4..7 (3 bits each)
+in vec3 a_lights; // count, indices 0..3 and 4..7 (5 bits each)
 uniform mat4 u_view_proj;
 uniform mat4 u_view;
 uniform vec3 u_uv_scale;
@@ -225,10 +225,10 @@ uniform sampler2D u_sky_pano;
 uniform vec3 u_sun_dir;        // toward the sun
 uniform vec3 u_sun_color;
 uniform int u_light_count;
-uniform vec4 u_light_pos_range[8];
-uniform vec4 u_light_color_atten[8];
-uniform vec4 u_light_dir_cos[8];
-uniform float u_light_spot_atten[8];
+uniform vec4 u_light_pos_range[32];
+uniform vec4 u_light_color_atten[32];
+uniform vec4 u_light_dir_cos[32];
+uniform vec4 u_light_spot_atten[8]; // four lights to a vector
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 uniform vec2 u_vfog;           // volumetric fog density (1/m), length (m)
@@ -373,22 +373,30 @@ void main() {
     color += light_surface(u_sun_dir, u_sun_color * sh, N, V, diffuse, spec, shininess, spec_weight);
 #endif
 #ifdef LIGHTS
-    // Only the lights that reach this object (the loop ends with the shortest list it can).
-    for (int k = 0; k < 8; ++k) {
+    // Only the lights that reach this object, and of those only the ones whose range holds this
+    // fragment: a cheap scan finds the next such light before the lighting itself runs, because a
+    // software rasteriser runs the body for a whole block of fragments as long as any of them needs
+    // it. A big object (a merged mesh) then pays for the lights near each fragment, not for all.
+    int k = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        int i = 0;
+        for (; k < v_lights.x; ++k) {
+            i = ((k < 4 ? v_lights.y : v_lights.z) >> (5 * (k & 3))) & 31;
+            if (i < u_light_count && length(u_light_pos_range[i].xyz - v_world_pos) < u_light_pos_range[i].w)
+                break;
+        }
         if (k >= v_lights.x) break;
-        int i = ((k < 4 ? v_lights.y : v_lights.z) >> (3 * (k & 3))) & 7;
-        if (i >= u_light_count) continue;
+        ++k;
         vec3 d = u_light_pos_range[i].xyz - v_world_pos;
         float dist = length(d);
         float range = u_light_pos_range[i].w;
-        if (dist >= range) continue;
         vec3 L = d / max(dist, 1e-5);
         float att = pow(1.0 - dist / range, u_light_color_atten[i].w);
         float cutoff = u_light_dir_cos[i].w;
         if (cutoff > -1.0) {
             float scos = max(dot(-L, u_light_dir_cos[i].xyz), cutoff);
             float rim = max(1e-4, (1.0 - scos) / (1.0 - cutoff));
-            att *= 1.0 - pow(rim, u_light_spot_atten[i]);
+            att *= 1.0 - pow(rim, u_light_spot_atten[i >> 2][i & 3]);
         }
         color += light_surface(L, u_light_color_atten[i].rgb * att, N, V, diffuse, spec, shininess, spec_weight);
     }

@@ -319,6 +319,34 @@ TEST(Frontend, ObjectsKeepTheSharedLightSetButMarkWhichLightsReachThem) {
     }
 }
 
+// Boxes in a row, each under a light of its own: past the per-object budget each box keeps the
+// strongest lights that reach it, and while the view's lights fit one draw they no longer split
+// the instanced run; past that, a light set is part of the draw state again.
+TEST(Frontend, ObjectsLitByDifferentLightsShareARunWhileTheViewsLightsFitOneDraw) {
+    for (const int n : {16, MAX_VIEW_LIGHTS, MAX_VIEW_LIGHTS + 1}) {
+        SCOPED_TRACE(n);
+        World w;
+        w.settings.max_lights_per_object = 8;
+        std::vector<MeshInstance3D*> boxes;
+        for (int i = 0; i < n; ++i) {
+            boxes.push_back(w.add({float(i) * 3.0f - float(n) * 1.5f, 0, -60}));
+            auto* l = w.tree.root()->add_new<OmniLight3D>();
+            l->range = 1.5f;
+            l->set_position({float(i) * 3.0f - float(n) * 1.5f, 1.2f, -60});
+        }
+        w.build();
+        ASSERT_EQ(w.frame.opaque.size(), size_t(n));
+        const bool shared = n <= MAX_VIEW_LIGHTS;
+        EXPECT_EQ(w.frame.shared_lights, shared);
+        EXPECT_EQ(w.frame.opaque_groups.size(), shared ? 1u : size_t(n));
+        for (const DrawItem& it : w.frame.opaque) {
+            const auto i = size_t(std::find(boxes.begin(), boxes.end(), it.node) - boxes.begin());
+            ASSERT_EQ(it.light_count, 1) << "box " << i;
+            EXPECT_EQ(it.lights[0], i) << "box " << i << " has its own light";
+        }
+    }
+}
+
 TEST(Frontend, RenderFrameDrawsLayersInAscendingOrder) {
     // Draw order is only visible in the GL backend; here each layer's batches are counted once.
     World w;

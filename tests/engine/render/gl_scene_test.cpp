@@ -709,6 +709,95 @@ void fragment() {
     EXPECT_GT(c.g, c.r + 0.5f) << c.r << " " << c.g; // green through the scene's light fog
 }
 
+// A floor of equal boxes, each under an omni light of its own that reaches no other box, lights
+// cycling red, green and blue: past the per-object budget of 8 the boxes still share one
+// instanced draw while the view's lights fit one draw's list, and split by light set beyond it;
+// merged into one mesh, every light reaches the mesh but each fragment only takes the lights whose
+// range holds it. Each box shows its own light's colour.
+TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    struct Case {
+        int boxes;
+        bool merged;        // one mesh of all the boxes
+        uint32_t box_draws; // opaque draws of the boxes
+    };
+    for (const Case c : {Case{12, false, 1}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8)},
+                         Case{8, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.boxes << (c.merged ? " merged" : ""));
+        SceneTree tree;
+        tree.root()->set_size({W, H});
+        Node* root = tree.root();
+        auto white = StandardMaterial3D::create();
+        white->roughness = 1.0f;
+        auto box = BoxMesh::create({1, 1, 1});
+        const Color colours[3] = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)};
+        std::vector<glm::vec3> tops;
+        SurfaceArrays merged;
+        for (int k = 0; k < c.boxes; ++k) {
+            const glm::vec3 at(float(k % 8) * 2.5f - 8.75f, 0.5f, float(k / 8) * 2.5f - 5.0f);
+            if (c.merged) {
+                const SurfaceArrays& src = box->surface_arrays(0);
+                const auto base = uint32_t(merged.positions.size());
+                for (size_t v = 0; v < src.positions.size(); ++v) {
+                    merged.positions.push_back(src.positions[v] + at);
+                    merged.normals.push_back(src.normals[v]);
+                }
+                for (uint32_t idx : src.indices) merged.indices.push_back(base + idx);
+            } else {
+                auto* m = root->add_new<MeshInstance3D>();
+                m->set_mesh(box);
+                m->set_material_override(white);
+                m->set_position(at);
+            }
+            auto* l = root->add_new<OmniLight3D>();
+            l->color = colours[k % 3];
+            l->energy = 2.0f;
+            l->range = 1.6f; // reaches its box's top, not the next box 2.5 m away
+            l->set_position(at + glm::vec3(0, 1.0f, 0));
+            tops.push_back(at + glm::vec3(0, 0.5f, 0));
+        }
+        if (c.merged) {
+            auto mesh = ArrayMesh::create();
+            ASSERT_TRUE(mesh->add_surface(std::move(merged), white));
+            root->add_new<MeshInstance3D>()->set_mesh(mesh);
+        }
+        auto env = Environment::create();
+        env->background = BackgroundMode::Color;
+        env->background_color = Color(0, 0, 0);
+        env->ambient_light_color = Color(0, 0, 0);
+        root->add_new<WorldEnvironment>()->set_environment(env);
+        auto* cam = root->add_new<Camera3D>();
+        cam->fov = 60;
+        cam->set_position({0, 24, 0.5f});
+        cam->look_at({0, 0, 0.5f}, {0, 0, -1});
+        cam->make_current();
+
+        auto* r = gl.renderer.get();
+        RenderTarget target({W, H});
+        r->begin_frame();
+        r->render_viewport(*tree.root(), &target);
+        auto img = r->read_pixels(&target);
+        ASSERT_TRUE(img);
+        EXPECT_TRUE(
+            img->save_png(output_path("render_many_lights_" + std::to_string(c.boxes) +
+                                      (c.merged ? "_merged_" : "_") + profile_name(GetParam()) + ".png")));
+        EXPECT_EQ(r->stats().draw_calls, 1u + c.box_draws) << "the depth prepass, then the boxes";
+
+        const glm::mat4 vp = cam->projection_matrix(float(W) / float(H)) *
+                             cam->view_transform().orthonormal_inverse().to_mat4();
+        for (int k = 0; k < c.boxes; ++k) {
+            const glm::vec4 clip = vp * glm::vec4(tops[size_t(k)], 1);
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            const Rgb px = sample(*img, int((ndc.x * 0.5f + 0.5f) * W), int((0.5f - ndc.y * 0.5f) * H), 1);
+            const float own[3] = {px.r, px.g, px.b};
+            const float ch = own[k % 3], others = own[(k + 1) % 3] + own[(k + 2) % 3];
+            EXPECT_GT(ch, 0.3f) << "box " << k << " is lit by its light";
+            EXPECT_LT(others, 0.05f) << "box " << k << " takes no other box's light";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, GlSceneTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),
                          [](const auto& info) { return std::string(profile_name(info.param)); });
 
