@@ -7,7 +7,7 @@
 //                [--pcf hard|low|medium] [--atlas 1024|2048|4096] [--splits 1|2|4] [--scale 0.25..2]
 //                [--msaa 0|2|4] [--cache 0|1] [--prepass 0|1] [--passes 0|1] [--viewmodel 0|1]
 //                [--merge 0|1] [--upscale bilinear|sharp|nearest|fsr] [--fxaa 0|1] [--glow 0|1]
-//                [--ssao 0|1] [--fog 0|1] [--taa 0|1]
+//                [--ssao 0|1] [--fog 0|1] [--taa 0|1] [--per-pixel 0|1]
 //
 // --quality applies the game's desktop preset of that name (render scale, anti-aliasing, shadow
 // level, texture filter, glow, SSAO, volumetric fog, draw distance, sharpening); later options
@@ -19,6 +19,8 @@
 // sees only layer 2 (a few boxes before its camera), with the window's MSAA and FXAA, drawn first
 // and laid over the view by the canvas.
 // --fog is the volumetric fog (the distance fog is always on).
+// --per-pixel 0 shades every fragment under MSAA on a software rasteriser (by default the opaque
+// pass shades each pixel once and the samples take their colour from it).
 //
 // The bench fails (exit 1) when GL reports an error during the run or the last frame drew nothing:
 // no visible object, or an image of a single colour.
@@ -311,6 +313,8 @@ int main(int argc, char** argv) {
             o.merge = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--viewmodel"))
             o.viewmodel = std::atoi(v) != 0;
+        else if (!std::strcmp(a, "--per-pixel"))
+            rs.msaa_shade_per_pixel = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--prepass"))
             rs.depth_prepass = std::atoi(v) != 0;
         else if (!std::strcmp(a, "--passes"))

@@ -72,6 +72,10 @@ struct RenderSettings {
     // Lay down the opaque depth first so each pixel is shaded once (worth it unless the fragment
     // work is trivial).
     bool depth_prepass = true;
+    // Software rasterisers shade every fragment under MSAA, hidden ones too: there the opaque
+    // surfaces are shaded once per pixel (with the prepass) and the samples take their colour
+    // from those pixels; false shades every fragment. No effect on GPUs.
+    bool msaa_shade_per_pixel = true;
     // Profiling: waits for the GPU after each pass and fills FrameStats::pass_ms (slows the frame).
     bool measure_passes = false;
 };

@@ -63,7 +63,7 @@ GlEffectsResult GlEffectsPass::draw(const GlEffectsView& v) {
     const PostParams& pp = *v.post;
     GlEffectsResult r;
     if (_ctx.hdr && (!_ctx.frame.decals.empty() || pp.ssao || v.taa || v.volumetric_fog))
-        r.depth = copy_scene_depth(v.scene_size);
+        r.depth = v.finished_depth ? v.finished_depth : copy_scene_depth(v.scene_size);
     draw_decals(v.scene_size, r.depth);
     const GLuint ao =
         pp.ssao ? _post.compute_ssao(r.depth, _ctx.frame.camera.projection, pp, _ctx.stats.draw_calls) : 0;

@@ -24,6 +24,7 @@ struct GlEffectsView {
     bool taa = false;                           // draw the motion of moving surfaces
     bool volumetric_fog = false;                // the environment's haze is on
     glm::mat4 unjittered_view_projection{1.0f}; // this frame's, for the motion vectors
+    GLuint finished_depth = 0; // a texture of the finished opaque depth to use instead of a copy, or 0
 };
 
 struct GlEffectsResult {

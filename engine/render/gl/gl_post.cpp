@@ -1,6 +1,7 @@
 #include "engine/render/gl/gl_post.h"
 
 #include "engine/core/log.h"
+#include "engine/render/gl/gl_shaders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +377,59 @@ void main() {
 }
 )";
 
+// Where the shaded pixels' depth leaves one plane within a pixel's reach: 1 where the 3x3 block
+// around a pixel is not all one flat surface (an edge, a crease or a sliver), 0 inside a surface.
+// Window depth is affine across a plane, so inside one its second differences vanish.
+const char* k_edges = R"(
+out vec4 frag_color;
+uniform highp sampler2D u_depth;
+highp float d(ivec2 p, ivec2 o, ivec2 last) { return texelFetch(u_depth, clamp(p + o, ivec2(0), last), 0).r; }
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_depth, 0) - 1;
+    highp float c = d(p, ivec2(0), last);
+    highp vec4 a = vec4(d(p, ivec2(-1, 0), last), d(p, ivec2(0, -1), last), d(p, ivec2(-1, -1), last),
+                        d(p, ivec2(1, -1), last));
+    highp vec4 b = vec4(d(p, ivec2(1, 0), last), d(p, ivec2(0, 1), last), d(p, ivec2(1, 1), last),
+                        d(p, ivec2(-1, 1), last));
+    highp vec4 bend = abs(a + b - 2.0 * c);
+    frag_color = vec4(max(max(bend.x, bend.y), max(bend.z, bend.w)) > 4e-6 ? 1.0 : 0.0);
+}
+)";
+
+// A multisampled fragment's colour from the pixels the opaque pass shaded: the pixel's own when this
+// surface won its centre (the same depth there), else the neighbour's whose depth lies on this
+// surface's plane carried over (the far side of an edge this pixel straddles). Inside a flat
+// surface a fragment that lost the centre is hidden at every sample: it searches nothing. A sliver
+// that won no centre nearby takes the closest match; MSAA weighs it by the few samples it covers.
+const char* k_cover = R"(
+out vec4 frag_color;
+uniform sampler2D u_tex;          // the shaded pixels
+uniform highp sampler2D u_depth;  // their depth
+uniform sampler2D u_edges;        // 1 where the pixels' depth bends (k_edges)
+const ivec2 k_around[8] = ivec2[8](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1),
+                                   ivec2(-1, -1), ivec2(1, -1), ivec2(-1, 1), ivec2(1, 1));
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_depth, 0) - 1;
+    highp float z = gl_FragCoord.z;
+    highp vec2 dz = vec2(dFdx(z), dFdy(z));
+    highp float best = abs(texelFetch(u_depth, p, 0).r - z);
+    ivec2 pick = p;
+    // Within the depth's rounding the centre is this surface's. The search runs only where it can
+    // change something (a loop ends as soon as no pixel of the block needs it).
+    int search = best <= 2e-6 || texelFetch(u_edges, p, 0).r < 0.5 ? 0 : 8;
+    for (int k = 0; k < search; ++k) {
+        ivec2 q = clamp(p + k_around[k], ivec2(0), last);
+        highp float e = abs(texelFetch(u_depth, q, 0).r - (z + dot(dz, vec2(k_around[k]))));
+        bool better = e < best;
+        best = better ? e : best;
+        pick = better ? q : pick;
+    }
+    frag_color = texelFetch(u_tex, pick, 0);
+}
+)";
+
 // Halton (2, 3), eight points: a well-spread sub-pixel pattern.
 float halton(uint32_t i, uint32_t base) {
     float f = 1.0f, r = 0.0f;
@@ -391,6 +445,7 @@ float halton(uint32_t i, uint32_t base) {
 
 GlPost::GlPost(GlDevice& device) : _dev(device) {
     _float_ok = !device.is_mobile() || epoxy_has_gl_extension("GL_EXT_color_buffer_float");
+    _software = device.is_software();
     glGenVertexArrays(1, &_vao);
     for (int sharpen = 0; sharpen < 2; ++sharpen)
         for (int glow = 0; glow < 2; ++glow) {
@@ -405,6 +460,22 @@ GlPost::GlPost(GlDevice& device) : _dev(device) {
     _easu = make("edge-adaptive upscale", "", k_easu);
     _rcas = make("robust sharpening", "", k_rcas);
     _multiply = make("ssao apply", "", k_multiply);
+    if (_software) {
+        _cover.id = _dev.compile_program("msaa cover", _dev.prelude("") + glsl::depth_vertex(),
+                                         _dev.prelude("") + k_cover);
+        _edges = make("msaa cover edges", "", k_edges);
+        if (_cover.id && _edges.id) {
+            glUseProgram(_cover.id);
+            glUniform1i(_cover.loc("u_tex"), 0);
+            glUniform1i(_cover.loc("u_depth"), 1);
+            glUniform1i(_cover.loc("u_edges"), 2);
+            _cover_vp = _cover.loc("u_view_proj");
+            glUseProgram(_edges.id);
+            glUniform1i(_edges.loc("u_depth"), 0);
+        } else {
+            _cover_vp = -1;
+        }
+    }
     if (!device.is_mobile()) {
         _ssao = make("ssao", "", k_ssao);
         _ssao_blur = make("ssao blur", "", k_ssao_blur);
@@ -415,16 +486,17 @@ GlPost::GlPost(GlDevice& device) : _dev(device) {
 void GlPost::release(View& v) {
     GLuint fbos[] = {v.scene_fbo, v.msaa_fbo};
     glDeleteFramebuffers(2, fbos);
-    glDeleteTextures(1, &v.scene_tex);
-    GLuint rbs[] = {v.scene_depth, v.msaa_color, v.msaa_depth};
-    glDeleteRenderbuffers(3, rbs);
+    GLuint texs[] = {v.scene_tex, v.scene_depth};
+    glDeleteTextures(2, texs);
+    GLuint rbs[] = {v.msaa_color, v.msaa_depth};
+    glDeleteRenderbuffers(2, rbs);
     auto drop = [](Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.tex) glDeleteTextures(1, &t.tex);
         t = {};
     };
-    for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.ldr_scene, &v.ldr_scene2, &v.ldr_out,
-                      &v.history.tex[0], &v.history.tex[1], &v.motion})
+    for (Target* t : {&v.glow[0], &v.glow[1], &v.ao[0], &v.ao[1], &v.edges, &v.ldr_scene, &v.ldr_scene2,
+                      &v.ldr_out, &v.history.tex[0], &v.history.tex[1], &v.motion})
         drop(*t);
 }
 
@@ -434,7 +506,8 @@ GlPost::~GlPost() {
     for (auto& row : _composite)
         for (auto& p : row)
             if (p.id) glDeleteProgram(p.id);
-    for (auto* p : {&_bright, &_blur, &_fxaa, &_ssao, &_ssao_blur, &_multiply, &_taa, &_easu, &_rcas})
+    for (auto* p :
+         {&_bright, &_blur, &_fxaa, &_ssao, &_ssao_blur, &_multiply, &_taa, &_easu, &_rcas, &_cover, &_edges})
         if (p->id) glDeleteProgram(p->id);
 }
 
@@ -483,16 +556,16 @@ void GlPost::ensure_scene(View& v, glm::ivec2 scene_size, int msaa) {
         if (!v.scene_fbo) {
             glGenFramebuffers(1, &v.scene_fbo);
             glGenTextures(1, &v.scene_tex);
-            glGenRenderbuffers(1, &v.scene_depth);
+            glGenTextures(1, &v.scene_depth);
         }
         gl_size_target_texture(v.scene_tex, scene_size, _float_ok ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
                                _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
-        glBindRenderbuffer(GL_RENDERBUFFER, v.scene_depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, scene_size.x, scene_size.y);
+        // A texture, so that the cover pass and the effects can read the depth of shaded pixels.
+        gl_size_target_texture(v.scene_depth, scene_size, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL,
+                               GL_UNSIGNED_INT_24_8, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.scene_tex, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  v.scene_depth);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, v.scene_depth, 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             log_error("gl: post scene target incomplete");
         v.scene_size = scene_size;
@@ -543,9 +616,43 @@ glm::ivec2 GlPost::begin(uint64_t key, glm::ivec2 out_size, const RenderSettings
     const int msaa = s.msaa >= 4 ? 4 : (s.msaa >= 2 ? 2 : 0);
     ensure_scene(v, scene_size, msaa);
     v.target_size = out_size;
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_framebuffer());
+    // Needs the prepass: hidden fragments are rejected early only behind a finished depth.
+    v.per_pixel = _cover_vp >= 0 && s.msaa_shade_per_pixel && s.depth_prepass;
+    glBindFramebuffer(GL_FRAMEBUFFER, shades_per_pixel() ? v.scene_fbo : scene_framebuffer());
     glViewport(0, 0, scene_size.x, scene_size.y);
     return scene_size;
+}
+
+GLint GlPost::begin_cover() {
+    View& v = *_view;
+    if (!shades_per_pixel()) return -1;
+    ensure_target(v.edges, v.scene_size, false, GL_R8);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.edges.fbo);
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glUseProgram(_edges.id);
+    for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
+    bind_texture(0, v.scene_depth, GL_NEAREST);
+    fullscreen();
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, v.msaa_fbo);
+    glViewport(0, 0, v.scene_size.x, v.scene_size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glUseProgram(_cover.id);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, v.edges.tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, v.scene_depth);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, v.scene_tex);
+    return _cover_vp;
 }
 
 GLuint GlPost::begin_motion() {

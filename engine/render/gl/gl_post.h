@@ -6,6 +6,15 @@
 // Order of a view: begin() binds the scene target; the renderer draws the opaque pass, may call
 // compute_ssao() with a copy of the depth and apply_ao(), draws the rest; end() resolves, runs TAA, glow, the
 // tone map, FXAA and the upscale into the output.
+//
+// Shading once per pixel under MSAA: a software rasteriser shades every fragment a triangle covers
+// in a multisampled target, hidden or not (its early depth test rejects nothing there), so the
+// opaque pass costs its whole overdraw. When shades_per_pixel() says so, begin() binds the
+// single-sampled target instead: the opaque pass shades each pixel once there (hidden fragments
+// rejected early), then begin_cover() binds the multisampled target and the renderer draws the
+// opaque surfaces again with a program that only fetches their colour: the pixel's own where the
+// surface won the pixel's centre, else the neighbour's where its plane continues (an edge's far
+// side). The samples' coverage, depth and stencil are those of the plain path.
 #pragma once
 
 #include "engine/render/gl/gl_device.h"
@@ -53,6 +62,16 @@ public:
     void forget_history(uint64_t key);
     // The framebuffer the current view's scene is being drawn into (multisampled or not).
     GLuint scene_framebuffer() const { return _view->msaa > 1 ? _view->msaa_fbo : _view->scene_fbo; }
+    // Whether the current view's opaque pass shades once per pixel (see the top of this file).
+    bool shades_per_pixel() const { return _view->msaa > 1 && _view->per_pixel; }
+    // The depth of the pixels the opaque pass shaded (scene size, a texture; shades_per_pixel()
+    // only): a finished opaque depth, usable wherever a copy of the scene depth is.
+    GLuint pixel_depth() const { return _view->scene_depth; }
+    // Marks where the shaded pixels' depth bends, binds and clears the multisampled target (with
+    // the clear values in force), makes the cover program current with the shaded pixels bound; returns its
+    // u_view_proj location, -1 when it cannot run. Its vertex stage is the depth pass's: instance attributes
+    // a_model0..2.
+    GLint begin_cover();
     // The sub-pixel offset (pixels, -0.5..0.5) to jitter the current view's projection by, from a
     // short low-discrepancy sequence that moves on with every call.
     glm::vec2 next_jitter();
@@ -100,7 +119,8 @@ private:
         GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
         glm::ivec2 scene_size{0}, target_size{0};
         int msaa = 0;
-        Target glow[2], ao[2], ldr_scene, ldr_scene2, ldr_out;
+        bool per_pixel = false; // shades_per_pixel() for this frame's settings
+        Target glow[2], ao[2], edges, ldr_scene, ldr_scene2, ldr_out;
         History history;
         Target motion;
         std::unordered_map<uint64_t, glm::mat4> last_models;
@@ -115,12 +135,14 @@ private:
 
     GlDevice& _dev;
     bool _float_ok = false;
+    bool _software = false; // shades hidden fragments under MSAA
     GLuint _vao = 0;
     std::unordered_map<uint64_t, View> _views;
     View* _view = nullptr; // the one begin() chose
     uint64_t _use_counter = 0;
     Program _composite[2][2]; // [sharpen][glow]
-    Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas;
+    Program _bright, _blur, _fxaa, _ssao, _ssao_blur, _multiply, _taa, _easu, _rcas, _cover, _edges;
+    GLint _cover_vp = -1;
 };
 
 } // namespace engine

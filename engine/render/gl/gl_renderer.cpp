@@ -317,6 +317,11 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     _prepass.draw();
     mark(RenderPass::Prepass);
     _surfaces.draw_opaque();
+    const bool per_pixel = _ctx.hdr && _post.shades_per_pixel();
+    if (per_pixel) {
+        const GLint cover_vp = _post.begin_cover();
+        if (cover_vp >= 0) _surfaces.cover_opaque(cover_vp);
+    }
     mark(RenderPass::Opaque);
     GlEffectsView ev;
     ev.output = output;
@@ -325,6 +330,7 @@ void GlRenderer::render_view(const ViewDesc& view, RenderTarget* target) {
     ev.taa = taa;
     ev.volumetric_fog = vfog;
     ev.unjittered_view_projection = taa_view.view_projection;
+    if (per_pixel) ev.finished_depth = _post.pixel_depth(); // the shaded pixels' own
     const GlEffectsResult fx = _effects.draw(ev);
     if (taa) taa_view.velocity = fx.motion;
     if (sky && !see_through) _sky.draw(*env);

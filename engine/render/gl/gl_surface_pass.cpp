@@ -351,6 +351,48 @@ void GlSurfacePass::draw_opaque() {
     draw_items(_ctx.frame.opaque, &_ctx.frame.opaque_groups, false);
 }
 
+void GlSurfacePass::cover_opaque(GLint view_proj) {
+    const FrameData& frame = _ctx.frame;
+    glUniformMatrix4fv(view_proj, 1, GL_FALSE, glm::value_ptr(frame.camera.view_projection));
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    const bool mark_layers = !frame.decals.empty();
+    if (mark_layers) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    _cover_shaded.clear();
+    _ctx.upload_instances(frame.opaque);
+    for (const DrawGroup& g : frame.opaque_groups) {
+        const DrawItem& it = frame.opaque[g.first];
+        if (!it.in_prepass) { // the depth pass's vertex stage cannot place it
+            _cover_shaded.insert(_cover_shaded.end(), frame.opaque.begin() + g.first,
+                                 frame.opaque.begin() + g.first + g.count);
+            continue;
+        }
+        bool double_sided, depth_test, blend;
+        variant_bits(it.material, &double_sided, &depth_test, &blend);
+        if (double_sided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(it.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        if (depth_test)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
+        _ctx.draw_run(frame.opaque, g);
+    }
+    if (mark_layers) glDisable(GL_STENCIL_TEST);
+    glCullFace(GL_BACK);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    draw_items(_cover_shaded, nullptr, false);
+}
+
 void GlSurfacePass::draw_transparent() {
     draw_items(_ctx.frame.transparent, nullptr, true);
     glBindSampler(0, 0);

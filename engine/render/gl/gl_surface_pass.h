@@ -27,6 +27,11 @@ public:
     GlSurfacePass& operator=(const GlSurfacePass&) = delete;
 
     void draw_opaque();
+    // The multisampled target's samples, when draw_opaque() shaded each pixel once into the
+    // single-sampled target (see GlPost): the opaque surfaces drawn again with GlPost's cover
+    // program, current with its u_view_proj at `view_proj`, leaving the depth and layer marks
+    // draw_opaque() would have; surfaces whose shader moves their vertices are shaded in full.
+    void cover_opaque(GLint view_proj);
     void draw_transparent();
     // Builds the programs `m` may draw with in the current view (with and without the view's omni
     // and spot lights), ahead of their first draw.
@@ -58,6 +63,7 @@ private:
 
     GlPassContext& _ctx;
     std::unordered_map<uint64_t, Program> _programs;
+    std::vector<DrawItem> _cover_shaded; // scratch of cover_opaque()
     StandardMaterial3D _default_material;
 };
 

@@ -8,6 +8,36 @@
 
 namespace engine {
 
+namespace {
+
+// Each half-size texel marches from its own offset along the ray, so the march alone shows that
+// pattern as a fine grid of dots; a 3x3 mean over texels of the same surface (depths within a share
+// of the distance, as the composite compares them) smooths it without carrying haze across a
+// silhouette.
+const char* k_smooth = R"(
+out vec4 frag_color;
+uniform sampler2D u_fog;          // the march, half size
+uniform highp sampler2D u_depth;  // the scene's (full size)
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_fog, 0) - 1, last_depth = textureSize(u_depth, 0) - 1;
+    float d0 = texelFetch(u_depth, min(p * 2, last_depth), 0).r;
+    vec4 sum = vec4(0.0);
+    float weight = 0.0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            ivec2 q = clamp(p + ivec2(i, j), ivec2(0), last);
+            float d = texelFetch(u_depth, min(q * 2, last_depth), 0).r;
+            float w = abs(d - d0) <= 0.1 * max(1.0 - max(d, d0), 1e-6) ? 1.0 : 0.0;
+            sum += texelFetch(u_fog, q, 0) * w;
+            weight += w;
+        }
+    frag_color = sum / max(weight, 1.0); // the centre always counts
+}
+)";
+
+} // namespace
+
 GlVolumetricFog::GlVolumetricFog(GlDevice& device) : _dev(device) {
     _float_ok = !device.is_mobile() || epoxy_has_gl_extension("GL_EXT_color_buffer_float");
     glGenVertexArrays(1, &_vao);
@@ -24,6 +54,14 @@ GlVolumetricFog::GlVolumetricFog(GlDevice& device) : _dev(device) {
     _composite.id =
         _dev.compile_program("volumetric fog composite", _dev.prelude("") + glsl::volumetric_fog_vertex(),
                              _dev.prelude("") + glsl::volumetric_fog_composite_fragment());
+    _smooth =
+        _dev.compile_program("volumetric fog smoothing", _dev.prelude("") + glsl::volumetric_fog_vertex(),
+                             _dev.prelude("") + k_smooth);
+    if (_smooth) {
+        glUseProgram(_smooth);
+        glUniform1i(glGetUniformLocation(_smooth, "u_fog"), 0);
+        glUniform1i(glGetUniformLocation(_smooth, "u_depth"), 1);
+    }
     if (_composite.id) {
         auto loc = [&](const char* n) { return glGetUniformLocation(_composite.id, n); };
         _composite.fog_size = loc("u_fog_size");
@@ -38,9 +76,10 @@ GlVolumetricFog::GlVolumetricFog(GlDevice& device) : _dev(device) {
 
 GlVolumetricFog::~GlVolumetricFog() {
     for (auto& [key, t] : _targets) {
-        glDeleteFramebuffers(1, &t.fbo);
-        glDeleteTextures(1, &t.tex);
+        glDeleteFramebuffers(2, t.fbo);
+        glDeleteTextures(2, t.tex);
     }
+    if (_smooth) glDeleteProgram(_smooth);
     for (const March& m : _march)
         if (m.id) glDeleteProgram(m.id);
     if (_composite.id) glDeleteProgram(_composite.id);
@@ -80,21 +119,23 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     // Outputs that stopped drawing give their targets back.
     ++_uses;
     drop_unused(_targets, _uses, 240, [](Target& gone) {
-        glDeleteFramebuffers(1, &gone.fbo);
-        glDeleteTextures(1, &gone.tex);
+        glDeleteFramebuffers(2, gone.fbo);
+        glDeleteTextures(2, gone.tex);
     });
     Target& t = _targets[key];
     t.used = _uses;
     const glm::ivec2 half = glm::max((v.scene_size + 1) / 2, glm::ivec2(1));
-    if (!t.fbo || t.size != half) {
-        if (!t.fbo) {
-            glGenFramebuffers(1, &t.fbo);
-            glGenTextures(1, &t.tex);
+    if (!t.fbo[0] || t.size != half) {
+        if (!t.fbo[0]) {
+            glGenFramebuffers(2, t.fbo);
+            glGenTextures(2, t.tex);
         }
-        gl_size_target_texture(t.tex, half, _float_ok ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
-                               _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
-        if (!gl_attach_color_target(t.fbo, t.tex))
-            log_error("gl: volumetric fog target {}x{} incomplete", half.x, half.y);
+        for (int k = 0; k < 2; ++k) {
+            gl_size_target_texture(t.tex[k], half, _float_ok ? GL_RGBA16F : GL_RGBA8, GL_RGBA,
+                                   _float_ok ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE);
+            if (!gl_attach_color_target(t.fbo[k], t.tex[k]))
+                log_error("gl: volumetric fog target {}x{} incomplete", half.x, half.y);
+        }
         t.size = half;
     }
     glDisable(GL_DEPTH_TEST);
@@ -106,7 +147,7 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     for (GLuint u = 0; u < 3; ++u) glBindSampler(u, 0);
 
     // March at half size.
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[0]);
     glViewport(0, 0, half.x, half.y);
     glUseProgram(m.id);
     glActiveTexture(GL_TEXTURE0);
@@ -129,6 +170,20 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     glBindSampler(1, 0);
+    // Smoothed into the second target (the march's own pattern out).
+    GLuint haze = t.tex[0];
+    uint32_t calls = 2;
+    if (_smooth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[1]);
+        glUseProgram(_smooth);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, v.depth);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t.tex[0]);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        haze = t.tex[1];
+        ++calls;
+    }
     // Composite: scene x what is left (x the occlusion) + what the haze scatters; alpha untouched.
     glBindFramebuffer(GL_FRAMEBUFFER, v.scene_fbo);
     glViewport(0, 0, v.scene_size.x, v.scene_size.y);
@@ -138,7 +193,7 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, v.depth);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glBindTexture(GL_TEXTURE_2D, haze);
     glUniform1f(_composite.ao_on, ao ? 1.0f : 0.0f);
     glUniform2f(_composite.fog_size, float(half.x), float(half.y));
     glUniform2f(_composite.depth_size, float(v.scene_size.x), float(v.scene_size.y));
@@ -154,7 +209,7 @@ uint32_t GlVolumetricFog::draw(uint64_t key, const VolumetricFogView& v, GLuint 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-    return 2;
+    return calls;
 }
 
 } // namespace engine

@@ -2,7 +2,8 @@
 //
 // After the opaque surfaces and the sky, every pixel's view ray is followed through the haze at
 // half the scene's size: the light the haze scatters toward the eye (ambient light, and sunlight
-// where the sun's shadows let it through) and what is left of the light from behind. A full-size
+// where the sun's shadows let it through) and what is left of the light from behind, then smoothed
+// over each texel's neighbours on the same surface (the march's offsets out). A full-size
 // composite then lays that over the scene, weighting the half-size texels by depth so haze does
 // not bleed across silhouettes. See-through surfaces, drawn afterwards, take the same haze
 // (without shadows) in their own shader.
@@ -65,7 +66,7 @@ private:
         GLint fog_size = -1, depth_size = -1, ao_on = -1;
     };
     struct Target {
-        GLuint fbo = 0, tex = 0;
+        GLuint fbo[2] = {0, 0}, tex[2] = {0, 0}; // the march, and it smoothed
         glm::ivec2 size{0};
         uint64_t used = 0;
     };
@@ -74,6 +75,7 @@ private:
     GlDevice& _dev;
     March _march[2]; // [with the sun's shadows]
     Composite _composite;
+    GLuint _smooth = 0; // the march's pattern smoothed out, depth-aware
     GLuint _vao = 0, _shadow_sampler = 0;
     bool _float_ok = false;
     std::unordered_map<uint64_t, Target> _targets;

@@ -425,6 +425,70 @@ TEST_P(GlEffectsTest, TaaFollowsMovingSurfacesInsteadOfSmearingThem) {
     EXPECT_LT(sum / float(n), 0.06f) << "the moving checker keeps its pattern";
 }
 
+// Under MSAA a software rasteriser shades the opaque surfaces once per pixel and spreads them over
+// the samples; the frame must be the one shading every sample gives, but for a few edge pixels,
+// with the edges still smoothed: with the effects that read the depth, and with a surface whose
+// shader moves its vertices (drawn in full, since the plain vertex stage would misplace it).
+TEST_P(GlEffectsTest, MsaaShadedOncePerPixelMatchesShadingEverySample) {
+    r->settings().msaa = 4;
+    auto moved = ShaderMaterial::create(Shader::from_source(R"(
+void vertex() { VERTEX.y += 0.4; }
+void fragment() { ALBEDO = vec3(0.9, 0.3, 0.2); }
+)",
+                                                            "lifted"));
+    MeshInstance3D* lifted = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"plain", [](bool) {}},
+        {"ssao and volumetric fog",
+         [&](bool on) {
+             s.env->ssao_enabled = on;
+             s.env->volumetric_fog_enabled = on;
+             s.env->volumetric_fog_density = 0.05f;
+         }},
+        {"vertex shader",
+         [&](bool on) {
+             if (on && !lifted) {
+                 lifted = s.tree.root()->add_new<MeshInstance3D>();
+                 lifted->set_mesh(BoxMesh::create({1.0f, 1.0f, 1.0f}));
+                 lifted->set_material_override(moved);
+                 lifted->set_position({0.0f, 0.5f, -2.5f});
+             }
+             if (lifted) lifted->set_visible(on);
+         }},
+    };
+    const glm::ivec2 a = s.project({1.1f, 0.9f, -3.45f}), b = s.project({1.5f, 2.9f, -3.45f});
+    const glm::ivec2 lo = glm::min(a, b) - glm::ivec2(6, 0), hi = glm::max(a, b) + glm::ivec2(6, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(true);
+        r->settings().msaa_shade_per_pixel = false;
+        auto every = render(2);
+        r->settings().msaa_shade_per_pixel = true;
+        auto once = render(2);
+        r->settings().msaa = 0;
+        auto aliased = render(2);
+        r->settings().msaa = 4;
+        const bool lifted_shown = lifted && lifted->is_visible();
+        c.set(false);
+        ASSERT_TRUE(every && once && aliased);
+        if (std::string(c.name) == "vertex shader") save(*once, "msaa_per_pixel");
+        const Diff d = diff(*every, *once);
+        EXPECT_LT(d.changed, W * H / 100) << "only edge pixels may differ";
+        EXPECT_GT(diff(*aliased, *once).changed, d.changed) << "MSAA still changes the edges";
+        if (std::string(c.name) == "plain") // (the haze moves the ramp's shades)
+            EXPECT_GT(ramp_pixels(*once, lo, hi), ramp_pixels(*aliased, lo, hi) + 5) << "and smooths them";
+        if (lifted_shown) {
+            const glm::ivec2 top = s.project({0.0f, 1.25f, -2.0f}); // its front face, raised
+            const Rgb px = sample(*once, top.x, top.y, 1);
+            EXPECT_GT(px.r, px.b + 0.2f) << "the lifted box is drawn where its shader put it";
+        }
+    }
+}
+
 TEST_P(GlEffectsTest, SubViewportsKeepTheirOwnAntialiasingAndTargets) {
     // A sub-viewport that sees the same world from the same place, at the size the checks use,
     // while the window's view (drawn into a larger target in the same frames) runs MSAA 4x.

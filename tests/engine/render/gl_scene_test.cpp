@@ -368,6 +368,21 @@ TEST_P(GlSceneTest, VolumetricFogIsBrighterInTheSunThanInShadow) {
     const float level = luma(sample(*img, W / 2, H / 2, 2)), up = luma(sample(*img, W / 2, 12, 2));
     EXPECT_GT(level, 0.05f) << "haze in shadow still scatters the ambient light";
     EXPECT_GT(up, level * 1.5f + 0.05f) << "sunlit haze is brighter than haze in the wall's shadow";
+    // Each half-size texel marches from its own offset, so where rays leave the shadow part-way the
+    // march alone leaves a grid of dots; smoothed, a pixel stays close to its neighbours' mean.
+    auto l = [&](int px, int py) {
+        const Color c = img->get_pixel(px, py);
+        return luma({c.r, c.g, c.b});
+    };
+    float worst_band = 0.0f; // the roughest band of 16 rows
+    for (int y0 = 4; y0 + 16 <= H - 4; y0 += 16) {
+        double bumps = 0.0;
+        for (int y = y0; y < y0 + 16; ++y)
+            for (int x = 4; x < W - 4; ++x)
+                bumps += std::fabs(l(x, y) - 0.25f * (l(x - 2, y) + l(x + 2, y) + l(x, y - 2) + l(x, y + 2)));
+        worst_band = std::max(worst_band, float(bumps / (16.0 * (W - 8))));
+    }
+    EXPECT_LT(worst_band, 0.005f) << "no dot grid in the haze (0.007 with the march alone)";
 }
 
 // Haze over open ground under a sky, no sun: the sky keeps its colours (the haze lies between the
