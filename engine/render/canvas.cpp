@@ -4,14 +4,21 @@
 
 namespace engine {
 
+uint64_t Canvas::_next_revision() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void Canvas::clear() {
     _commands.clear();
+    _revision = _next_revision();
     _transform = {};
     _modulate = {1, 1, 1, 1};
     _clip_depth = 0;
 }
 
 CanvasCommand& Canvas::_add(CanvasCommandType type, const Color& color) {
+    _revision = _next_revision();
     CanvasCommand& c = _commands.emplace_back();
     c.type = type;
     c.transform = _transform;

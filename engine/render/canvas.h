@@ -11,6 +11,10 @@
 // Clip rectangles: push_clip takes a rectangle in the current transform's space; the renderer clips
 // to that rectangle's screen bounds, intersected with the enclosing clip.
 //
+// Revisions: revision() names what a canvas holds. Every recorded command and every clear() gives
+// it a new one, unique for the run (a copy shares it, holding the same). The GL backend keeps the
+// picture of a canvas drawn again with the same revision instead of drawing its commands anew.
+//
 // Canvas layers: a CanvasLayerRef pairs a canvas with an integer order; layers are composited over
 // the 3D view in ascending order (a lower order is drawn first, so it lies below).
 //
@@ -51,11 +55,13 @@ enum class CanvasFilter : uint8_t { Inherit, Nearest, Linear };
 struct CanvasGlyph {
     Rect2 rect; // screen rect (before the transform)
     Rect2 uv;   // sub-rect of the atlas in 0..1 coordinates
+    bool operator==(const CanvasGlyph&) const = default;
 };
 
 struct GradientStop {
     float offset = 0.0f; // 0..1 across the rect's width
     Color color;
+    bool operator==(const GradientStop&) const = default;
 };
 
 struct CanvasCommand {
@@ -81,6 +87,9 @@ struct CanvasCommand {
     CanvasFilter filter = CanvasFilter::Inherit;
     std::shared_ptr<Texture> texture;         // TextureRect, Glyphs, Polygon, ShaderRect (optional)
     std::shared_ptr<ShaderMaterial> material; // ShaderRect; optional on TextureRect
+
+    // Same drawing: every field equal, textures and materials the same objects.
+    bool operator==(const CanvasCommand&) const = default;
 };
 
 class Canvas {
@@ -88,6 +97,8 @@ public:
     void clear();
     const std::vector<CanvasCommand>& commands() const { return _commands; }
     bool is_empty() const { return _commands.empty(); }
+    // Changes with every recorded command and clear(); see the preamble.
+    uint64_t revision() const { return _revision; }
 
     // State applied to the commands recorded after it.
     void set_transform(const Transform2D& t) { _transform = t; }
@@ -129,7 +140,10 @@ public:
 private:
     CanvasCommand& _add(CanvasCommandType type, const Color& color);
 
+    static uint64_t _next_revision();
+
     std::vector<CanvasCommand> _commands;
+    uint64_t _revision = _next_revision();
     Transform2D _transform;
     Color _modulate{1, 1, 1, 1};
     int _clip_depth = 0;

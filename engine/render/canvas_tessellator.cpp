@@ -217,7 +217,7 @@ std::vector<uint32_t> triangulate_polygon(std::span<const glm::vec2> pts) {
 void tessellate_canvas(const Canvas& canvas, glm::vec2 target, CanvasGeometry& out) {
     out.vertices.clear();
     out.batches.clear();
-    Builder b{out};
+    Builder b{.out = out};
     std::vector<std::optional<Rect2>> clips;
     for (const CanvasCommand& c : canvas.commands()) {
         b.cmd = &c;

@@ -5,7 +5,10 @@
 #include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
 #include "engine/ui/label.h"
+#include "engine/ui/panel_container.h"
 #include "engine/ui/rich_log.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/style_box.h"
 #include "engine/ui/svg_image.h"
 #include "engine/ui/texture_rect.h"
 #include "engine/ui/theme.h"
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace engine::test {
 namespace {
@@ -78,6 +82,66 @@ TEST_F(CanvasTest, RedrawOnlyWhenAsked) {
     root->set_theme(Theme::create());
     gui->draw();
     EXPECT_EQ(draws, 3);
+}
+
+// A layer keeps its canvas and revision while nothing drawn changes (the renderer then draws it
+// from its picture); every change that shows gives it a new revision on the next draw.
+TEST_F(CanvasTest, ALayerKeepsItsRevisionUntilItsDrawingChanges) {
+    auto theme = Theme::create();
+    auto box = StyleBoxFlat::create(Color(0.2f, 0.2f, 0.2f, 0.9f));
+    theme->set_stylebox("panel", "PanelContainer", box);
+    root->set_theme(theme);
+    auto* panel = add<PanelContainer>(root);
+    panel->set_anchors_preset(LayoutPreset::FullRect);
+    auto* label = add<Label>(panel, "Volume");
+    auto* slider = add<HSlider>(root);
+    slider->set_size({100, 20});
+    auto* hud = tree->root()->add_new<CanvasLayer>("Hud", 5);
+    Control* mark = painter(hud, {0, 0, 8, 8}, Color(1, 1, 1, 1));
+
+    gui->draw();
+    const Canvas* screen = gui->layer_canvas(0);
+    ASSERT_NE(screen, nullptr);
+    uint64_t revision = screen->revision();
+    const uint64_t hud_revision = gui->layer_canvas(5)->revision();
+    gui->draw();
+    EXPECT_EQ(screen->revision(), revision) << "nothing changed";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a slider's value", [&] { slider->set_value(40); }},
+        {"a label's text", [&] { label->set_text("Volume 2"); }},
+        {"a control moved",
+         [&] {
+             slider->set_position({3, 50});
+         }},
+        {"a modulate", [&] { slider->set_modulate(Color(1, 1, 1, 0.5f)); }},
+        {"a control hidden", [&] { slider->hide(); }},
+        {"the theme's box", [&] { theme->set_stylebox("panel", "PanelContainer", StyleBoxFlat::create()); }},
+        {"the window's size",
+         [&] {
+             tree->root()->set_size({640, 480});
+         }},
+        {"the content scale", [&] { gui->set_content_scale(1.5f); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        gui->draw();
+        ASSERT_EQ(gui->layer_canvas(0), screen) << "the layer's canvas stays where it is";
+        EXPECT_NE(screen->revision(), revision) << c.what;
+        revision = screen->revision();
+        gui->draw();
+        EXPECT_EQ(screen->revision(), revision) << c.what << ", drawn again unchanged";
+    }
+    // The other layer's drawing changed only with the scale.
+    EXPECT_NE(gui->layer_canvas(5)->revision(), hud_revision);
+    gui->draw();
+    const uint64_t scaled_hud = gui->layer_canvas(5)->revision();
+    mark->queue_redraw(); // re-recorded the same: still the same picture
+    gui->draw();
+    EXPECT_EQ(gui->layer_canvas(5)->revision(), scaled_hud);
 }
 
 TEST_F(CanvasTest, ClipChildrenAndNearestFilterInheritance) {
