@@ -13,7 +13,7 @@ namespace {
 struct Builder {
     CanvasGeometry& out;
     const CanvasCommand* cmd = nullptr;
-    std::optional<Rect2> clip;
+    std::optional<Rect2> clip{};
     uint32_t slot = 0; // of the current batch's textures
     bool flip = false; // the current texture is a render target
 
@@ -217,7 +217,7 @@ std::vector<uint32_t> triangulate_polygon(std::span<const glm::vec2> pts) {
 void tessellate_canvas(const Canvas& canvas, glm::vec2 target, CanvasGeometry& out) {
     out.vertices.clear();
     out.batches.clear();
-    Builder b{.out = out};
+    Builder b{out};
     std::vector<std::optional<Rect2>> clips;
     for (const CanvasCommand& c : canvas.commands()) {
         b.cmd = &c;
