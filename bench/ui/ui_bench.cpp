@@ -240,7 +240,7 @@ void BM_GlFrameEdited(benchmark::State& state) {
     if (!slider) return state.SkipWithError("the screen has no slider");
     int frame = 0;
     for (auto _ : state) {
-        slider->set_value_no_signal(++frame % 100);
+        slider->set_value_no_signal(++frame % 2 ? 20 : 80); // every frame unlike the one before
         r->begin_frame();
         r->render_frame(*s->tree->root(), s->gui->draw());
         r->finish();

@@ -13,7 +13,8 @@
 //
 // Revisions: revision() names what a canvas holds. Every recorded command and every clear() gives
 // it a new one, unique for the run (a copy shares it, holding the same). The GL backend keeps the
-// picture of a canvas drawn again with the same revision instead of drawing its commands anew.
+// picture of a canvas drawn again and again with the same revision instead of drawing its commands
+// anew.
 //
 // Canvas layers: a CanvasLayerRef pairs a canvas with an integer order; layers are composited over
 // the 3D view in ascending order (a lower order is drawn first, so it lies below).

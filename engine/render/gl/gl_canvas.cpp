@@ -259,6 +259,7 @@ GlCanvasRenderer::Kept* GlCanvasRenderer::keep(const Canvas& canvas, glm::ivec2 
         k.keepable = keepable_commands(canvas, k.textures);
         if (k.keepable) k.versions = texture_state(k.textures);
         k.used = _clock;
+        k.draws = 1;
         return nullptr;
     }
     it->used = _clock;
@@ -268,8 +269,12 @@ GlCanvasRenderer::Kept* GlCanvasRenderer::keep(const Canvas& canvas, glm::ivec2 
         // A texture changed under the same commands (glyphs added to an atlas, an edited image).
         it->versions = std::move(now);
         it->drawn = false;
+        it->draws = 1;
         return nullptr;
     }
+    // A layer that changes most frames and now and then draws the same twice gains nothing from a
+    // picture it would make and drop at once.
+    if (++it->draws < KEEP_AFTER) return nullptr;
     if (window_is_multisampled()) return nullptr; // a picture would lose the window's edge samples
     return &*it;
 }
@@ -297,6 +302,7 @@ bool GlCanvasRenderer::make_picture(Kept& k) {
             std::swap(k.fbo, oldest->fbo);
             std::swap(k.color, oldest->color);
             oldest->drawn = false;
+            oldest->draws = 0;
             return true;
         }
         release_picture(*oldest);

@@ -1,6 +1,6 @@
 // GlCanvasRenderer: draws a Canvas with batched triangles (internal).
 //
-// Kept pictures: a canvas drawn again with the revision it had before (an interface layer where
+// Kept pictures: a canvas drawn a third time with the same revision (an interface layer where
 // nothing changed) is drawn once more into a texture of the target's size, and from then on only
 // that texture is composited, over the tiles the layer touches. The canvas's blend accumulates
 // alpha, so the texture holds premultiplied colour and compositing it gives what drawing the
@@ -24,6 +24,7 @@ public:
     // Draws into the currently bound framebuffer of `target_size` pixels; returns draw calls made.
     uint32_t draw(const Canvas& canvas, glm::ivec2 target_size, double time, uint32_t& triangles);
 
+    static constexpr uint32_t KEEP_AFTER = 3;   // draws of one revision before its picture is made
     static constexpr int PICTURE_TILE = 32;     // px; the composite covers the tiles a layer touches
     static constexpr size_t MAX_PICTURES = 4;   // textures kept at once
     static constexpr uint64_t PICTURE_AGE = 64; // draws after which an unseen revision is forgotten
@@ -50,6 +51,7 @@ private:
         std::vector<uint64_t> versions;       // what those textures showed (see texture_state)
         GLuint fbo = 0, color = 0;            // the picture; 0 until one is drawn
         bool drawn = false;
+        uint32_t draws = 0;                  // of this revision at this size, in a row of equal textures
         std::vector<PackedVertex> composite; // quads over the touched tiles, sampling the picture
         uint64_t used = 0;                   // _clock at the last draw
     };

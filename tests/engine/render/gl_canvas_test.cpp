@@ -115,10 +115,12 @@ TEST_P(GlCanvasTest, AnUnchangedCanvasIsDrawnFromItsPicture) {
     };
     auto first = frame();
     const uint32_t drawn_triangles = r->stats().triangles;
-    frame(); // the same revision again: its picture is made
-    auto kept = frame();
+    frame();
+    auto kept = frame(); // the third draw of the same revision makes its picture and shows it
+    EXPECT_LT(r->stats().triangles * 4, drawn_triangles);
+    kept = frame(); // and then only shows it
     ASSERT_TRUE(first && kept);
-    EXPECT_LT(r->stats().triangles * 4, drawn_triangles) << "the third frame composites pictures";
+    EXPECT_LT(r->stats().triangles * 4, drawn_triangles);
     int worst = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
