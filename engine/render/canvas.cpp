@@ -85,6 +85,12 @@ void Canvas::draw_polygon(std::span<const glm::vec2> points, std::span<const Col
     c.texture = std::move(texture);
 }
 
+void Canvas::draw_quads(std::span<const glm::vec2> corners, const Color& color) {
+    const size_t n = corners.size() / 4 * 4;
+    if (n == 0) return;
+    _add(CanvasCommandType::Quads, color).points.assign(corners.begin(), corners.begin() + std::ptrdiff_t(n));
+}
+
 void Canvas::draw_texture_rect(std::shared_ptr<Texture> texture, const Rect2& rect, const Color& modulate,
                                const Rect2& uv_rect, CanvasFilter filter) {
     if (!texture) return;

@@ -42,6 +42,7 @@ enum class CanvasCommandType : uint8_t {
     Circle,       // filled disc: center, radius
     Arc,          // ring segment: center, radius (middle of the stroke), angles, point_count, width
     Polygon,      // convex or simple polygon: points, colors (1 or one per point), optional uvs + texture
+    Quads,        // quadrilaterals of one colour: points, four corners each in order
     TextureRect,  // texture over rect, uv_rect, color = modulate
     Glyphs,       // quads cut from an atlas texture, one colour
     GradientRect, // rect with colour stops along x
@@ -71,7 +72,7 @@ struct CanvasCommand {
     Color color{1, 1, 1, 1};         // fill, stroke or modulate
     Rect2 rect;                      // Rect, RectOutline, TextureRect, GradientRect, ShaderRect, PushClip
     Rect2 uv_rect{0, 0, 1, 1};       // TextureRect, ShaderRect: 0..1 texture coordinates
-    std::vector<glm::vec2> points;   // Line, Polyline, Polygon
+    std::vector<glm::vec2> points;   // Line, Polyline, Polygon, Quads
     std::vector<Color> colors;       // Polygon: per-point colours (empty = `color`)
     std::vector<glm::vec2> uvs;      // Polygon: per-point texture coordinates
     std::vector<GradientStop> stops; // GradientRect: sorted by offset
@@ -120,6 +121,9 @@ public:
     // colors: empty (white), one colour, or one per point; uvs: empty or one per point.
     void draw_polygon(std::span<const glm::vec2> points, std::span<const Color> colors,
                       std::span<const glm::vec2> uvs = {}, std::shared_ptr<Texture> texture = nullptr);
+    // Quadrilaterals of one colour, four corners each in order around it (a box's border in one
+    // command); a trailing incomplete group is ignored.
+    void draw_quads(std::span<const glm::vec2> corners, const Color& color);
     void draw_texture_rect(std::shared_ptr<Texture> texture, const Rect2& rect,
                            const Color& modulate = {1, 1, 1, 1}, const Rect2& uv_rect = {0, 0, 1, 1},
                            CanvasFilter filter = CanvasFilter::Inherit);

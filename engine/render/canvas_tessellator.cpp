@@ -268,6 +268,13 @@ void tessellate_canvas(const Canvas& canvas, glm::vec2 target, CanvasGeometry& o
             }
             break;
         }
+        case CanvasCommandType::Quads:
+            b.plain();
+            for (size_t q = 0; q + 3 < c.points.size(); q += 4) {
+                const std::span<const glm::vec2> corners(c.points.data() + q, 4);
+                for (uint32_t i : triangulate_polygon(corners)) b.vert(corners[i], {0, 0}, col);
+            }
+            break;
         case CanvasCommandType::TextureRect:
             b.begin(c.texture.get(), effective_filter(c), c.material.get());
             b.rect_uv(c.rect, c.uv_rect, col);
