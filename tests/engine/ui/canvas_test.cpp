@@ -1,6 +1,8 @@
 #include "engine/core/log.h"
+#include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_compose.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
@@ -142,6 +144,42 @@ TEST_F(CanvasTest, ALayerKeepsItsRevisionUntilItsDrawingChanges) {
     mark->queue_redraw(); // re-recorded the same: still the same picture
     gui->draw();
     EXPECT_EQ(gui->layer_canvas(5)->revision(), scaled_hud);
+}
+
+// The Gui stacks recordings by replaying them: with no transform or tint of its own, the replay is
+// the recording, command for command.
+TEST_F(CanvasTest, ReplayingARecordingKeepsEveryCommand) {
+    auto tex = Texture::create(Image::create(2, 2, ImageFormat::RGBA8));
+    auto shader = ShaderMaterial::create(Shader::from_source("void fragment() {}"));
+    Canvas src;
+    src.set_transform(Transform2D::translation({3, 4}));
+    src.draw_rect({0, 0, 5, 5}, Color(1, 0, 0, 0.5f));
+    src.draw_rect_outline({0, 0, 5, 5}, Color(0, 1, 0), 2);
+    src.draw_line({0, 0}, {5, 5}, Color(1, 1, 1), 3, true);
+    const glm::vec2 pts[] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    src.draw_polyline(pts, Color(0, 0, 1), 1, false, true);
+    src.draw_circle({4, 4}, 3, Color(1, 1, 0));
+    src.draw_arc({4, 4}, 3, 0, 2, 8, Color(0, 1, 1), 2);
+    const Color per_point[] = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 1)};
+    src.draw_polygon(pts, per_point);
+    src.draw_polygon(pts, std::span<const Color>(per_point, 1), pts, tex);
+    src.draw_quads(pts, Color(0.5f, 0.5f, 0.5f));
+    src.push_clip({0, 0, 6, 6});
+    src.draw_texture_rect(tex, {1, 1, 2, 2}, Color(1, 1, 1), {0, 0, 0.5f, 0.5f}, CanvasFilter::Nearest);
+    const CanvasGlyph glyphs[] = {{{0, 0, 1, 1}, {0, 0, 0.5f, 0.5f}}};
+    src.draw_glyphs(tex, glyphs, Color(1, 1, 1));
+    src.pop_clip();
+    const GradientStop stops[] = {{0.0f, Color(0, 0, 0)}, {1.0f, Color(1, 1, 1)}};
+    src.draw_gradient_rect({0, 0, 9, 2}, stops);
+    src.draw_shader_rect({0, 0, 4, 4}, shader, Color(1, 1, 1), tex);
+    src.draw_fullscreen_shader(shader);
+
+    Canvas dst;
+    append_canvas(dst, src, Transform2D(), Color(1, 1, 1, 1));
+    ASSERT_EQ(dst.commands().size(), src.commands().size());
+    for (size_t i = 0; i < src.commands().size(); ++i)
+        EXPECT_TRUE(dst.commands()[i] == src.commands()[i])
+            << "command " << i << " of type " << int(src.commands()[i].type);
 }
 
 TEST_F(CanvasTest, ClipChildrenAndNearestFilterInheritance) {
