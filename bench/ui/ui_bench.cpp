@@ -4,7 +4,9 @@
 //   BM_RedrawAll     every control re-records its drawing, then the layers are composed
 //   BM_Compose       the usual frame: nothing changed, the recordings are composed
 //   BM_Tessellate    composed canvas to triangles (what the GL canvas renderer uploads)
-//   BM_GlFrame       the whole frame through the GL renderer (needs a display; skipped without)
+//   BM_GlFrame       the whole frame through the GL renderer (needs a display; skipped without):
+//                    nothing changed, so the screen comes from the picture the renderer kept
+//   BM_GlFrameEdited the same with one slider moving every frame: the screen is drawn anew
 //   BM_GlFrameEmpty  the same frame without the screen (the window's clear alone)
 //
 // Each checks what it timed: the layout placed every row, the drawing recorded every control's
@@ -219,8 +221,36 @@ void BM_GlFrame(benchmark::State& state) {
     if (!fail_unless_ok(state, *s)) return;
     image->save_png("bench_ui.png"); // what was timed, to look at
     state.counters["draw_calls"] = r->stats().canvas_draw_calls;
+    state.counters["triangles"] = r->stats().triangles;
 }
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame in which one control changed: the layer is drawn from its commands, as while a bar
+// moves or a caret blinks.
+void BM_GlFrameEdited(benchmark::State& state) {
+    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
+    if (!ctx) return state.SkipWithError("no GL context (run under xvfb-run)");
+    auto r = Renderer::create_gl(ctx->profile());
+    if (!r) return state.SkipWithError("no GL renderer");
+    r->set_window_size(ctx->drawable_size());
+    auto s = make_screen();
+    HSlider* slider = nullptr;
+    for (Control* c : s->controls)
+        if ((slider = dynamic_cast<HSlider*>(c))) break;
+    if (!slider) return state.SkipWithError("the screen has no slider");
+    int frame = 0;
+    for (auto _ : state) {
+        slider->set_value_no_signal(++frame % 2 ? 20 : 80); // every frame unlike the one before
+        r->begin_frame();
+        r->render_frame(*s->tree->root(), s->gui->draw());
+        r->finish();
+    }
+    if (const std::string errors = ctx->take_errors(); !errors.empty())
+        return state.SkipWithError(("GL error: " + errors).c_str());
+    if (!fail_unless_ok(state, *s)) return;
+    state.counters["triangles"] = r->stats().triangles;
+}
+BENCHMARK(BM_GlFrameEdited)->Unit(benchmark::kMicrosecond);
 
 // The same frame without the screen's layer: what the window costs before any control is drawn.
 void BM_GlFrameEmpty(benchmark::State& state) {

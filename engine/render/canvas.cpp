@@ -4,14 +4,21 @@
 
 namespace engine {
 
+uint64_t Canvas::_next_revision() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void Canvas::clear() {
     _commands.clear();
+    _revision = _next_revision();
     _transform = {};
     _modulate = {1, 1, 1, 1};
     _clip_depth = 0;
 }
 
 CanvasCommand& Canvas::_add(CanvasCommandType type, const Color& color) {
+    _revision = _next_revision();
     CanvasCommand& c = _commands.emplace_back();
     c.type = type;
     c.transform = _transform;
@@ -76,6 +83,12 @@ void Canvas::draw_polygon(std::span<const glm::vec2> points, std::span<const Col
         for (const Color& col : colors) c.colors.push_back(col * _modulate);
     if (uvs.size() == points.size()) c.uvs.assign(uvs.begin(), uvs.end());
     c.texture = std::move(texture);
+}
+
+void Canvas::draw_quads(std::span<const glm::vec2> corners, const Color& color) {
+    const size_t n = corners.size() / 4 * 4;
+    if (n == 0) return;
+    _add(CanvasCommandType::Quads, color).points.assign(corners.begin(), corners.begin() + std::ptrdiff_t(n));
 }
 
 void Canvas::draw_texture_rect(std::shared_ptr<Texture> texture, const Rect2& rect, const Color& modulate,

@@ -11,6 +11,11 @@
 // Clip rectangles: push_clip takes a rectangle in the current transform's space; the renderer clips
 // to that rectangle's screen bounds, intersected with the enclosing clip.
 //
+// Revisions: revision() names what a canvas holds. Every recorded command and every clear() gives
+// it a new one, unique for the run (a copy shares it, holding the same). The GL backend keeps the
+// picture of a canvas drawn again and again with the same revision instead of drawing its commands
+// anew.
+//
 // Canvas layers: a CanvasLayerRef pairs a canvas with an integer order; layers are composited over
 // the 3D view in ascending order (a lower order is drawn first, so it lies below).
 //
@@ -37,6 +42,7 @@ enum class CanvasCommandType : uint8_t {
     Circle,       // filled disc: center, radius
     Arc,          // ring segment: center, radius (middle of the stroke), angles, point_count, width
     Polygon,      // convex or simple polygon: points, colors (1 or one per point), optional uvs + texture
+    Quads,        // quadrilaterals of one colour: points, four corners each in order
     TextureRect,  // texture over rect, uv_rect, color = modulate
     Glyphs,       // quads cut from an atlas texture, one colour
     GradientRect, // rect with colour stops along x
@@ -51,11 +57,13 @@ enum class CanvasFilter : uint8_t { Inherit, Nearest, Linear };
 struct CanvasGlyph {
     Rect2 rect; // screen rect (before the transform)
     Rect2 uv;   // sub-rect of the atlas in 0..1 coordinates
+    bool operator==(const CanvasGlyph&) const = default;
 };
 
 struct GradientStop {
     float offset = 0.0f; // 0..1 across the rect's width
     Color color;
+    bool operator==(const GradientStop&) const = default;
 };
 
 struct CanvasCommand {
@@ -64,7 +72,7 @@ struct CanvasCommand {
     Color color{1, 1, 1, 1};         // fill, stroke or modulate
     Rect2 rect;                      // Rect, RectOutline, TextureRect, GradientRect, ShaderRect, PushClip
     Rect2 uv_rect{0, 0, 1, 1};       // TextureRect, ShaderRect: 0..1 texture coordinates
-    std::vector<glm::vec2> points;   // Line, Polyline, Polygon
+    std::vector<glm::vec2> points;   // Line, Polyline, Polygon, Quads
     std::vector<Color> colors;       // Polygon: per-point colours (empty = `color`)
     std::vector<glm::vec2> uvs;      // Polygon: per-point texture coordinates
     std::vector<GradientStop> stops; // GradientRect: sorted by offset
@@ -81,6 +89,9 @@ struct CanvasCommand {
     CanvasFilter filter = CanvasFilter::Inherit;
     std::shared_ptr<Texture> texture;         // TextureRect, Glyphs, Polygon, ShaderRect (optional)
     std::shared_ptr<ShaderMaterial> material; // ShaderRect; optional on TextureRect
+
+    // Same drawing: every field equal, textures and materials the same objects.
+    bool operator==(const CanvasCommand&) const = default;
 };
 
 class Canvas {
@@ -88,6 +99,8 @@ public:
     void clear();
     const std::vector<CanvasCommand>& commands() const { return _commands; }
     bool is_empty() const { return _commands.empty(); }
+    // Changes with every recorded command and clear(); see the preamble.
+    uint64_t revision() const { return _revision; }
 
     // State applied to the commands recorded after it.
     void set_transform(const Transform2D& t) { _transform = t; }
@@ -108,6 +121,9 @@ public:
     // colors: empty (white), one colour, or one per point; uvs: empty or one per point.
     void draw_polygon(std::span<const glm::vec2> points, std::span<const Color> colors,
                       std::span<const glm::vec2> uvs = {}, std::shared_ptr<Texture> texture = nullptr);
+    // Quadrilaterals of one colour, four corners each in order around it (a box's border in one
+    // command); a trailing incomplete group is ignored.
+    void draw_quads(std::span<const glm::vec2> corners, const Color& color);
     void draw_texture_rect(std::shared_ptr<Texture> texture, const Rect2& rect,
                            const Color& modulate = {1, 1, 1, 1}, const Rect2& uv_rect = {0, 0, 1, 1},
                            CanvasFilter filter = CanvasFilter::Inherit);
@@ -129,7 +145,10 @@ public:
 private:
     CanvasCommand& _add(CanvasCommandType type, const Color& color);
 
+    static uint64_t _next_revision();
+
     std::vector<CanvasCommand> _commands;
+    uint64_t _revision = _next_revision();
     Transform2D _transform;
     Color _modulate{1, 1, 1, 1};
     int _clip_depth = 0;

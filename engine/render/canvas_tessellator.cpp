@@ -13,7 +13,7 @@ namespace {
 struct Builder {
     CanvasGeometry& out;
     const CanvasCommand* cmd = nullptr;
-    std::optional<Rect2> clip;
+    std::optional<Rect2> clip{};
     uint32_t slot = 0; // of the current batch's textures
     bool flip = false; // the current texture is a render target
 
@@ -268,6 +268,13 @@ void tessellate_canvas(const Canvas& canvas, glm::vec2 target, CanvasGeometry& o
             }
             break;
         }
+        case CanvasCommandType::Quads:
+            b.plain();
+            for (size_t q = 0; q + 3 < c.points.size(); q += 4) {
+                const std::span<const glm::vec2> corners(c.points.data() + q, 4);
+                for (uint32_t i : triangulate_polygon(corners)) b.vert(corners[i], {0, 0}, col);
+            }
+            break;
         case CanvasCommandType::TextureRect:
             b.begin(c.texture.get(), effective_filter(c), c.material.get());
             b.rect_uv(c.rect, c.uv_rect, col);

@@ -36,6 +36,9 @@ void append_canvas(Canvas& dst, const Canvas& src, const Transform2D& xf, const 
                 dst.draw_polygon(c.points, c.colors, c.uvs, c.texture);
             }
             break;
+        case CanvasCommandType::Quads:
+            dst.draw_quads(c.points, c.color);
+            break;
         case CanvasCommandType::TextureRect:
             dst.draw_texture_rect(c.texture, c.rect, c.color, c.uv_rect, f);
             break;

@@ -199,13 +199,17 @@ std::span<const CanvasLayerRef> Gui::draw() {
         auto it = std::find_if(_canvases.begin(), _canvases.end(),
                                [&](const LayerCanvas& lc) { return lc.layer == id && !lc.used; });
         if (it == _canvases.end())
-            it = _canvases.insert(_canvases.end(), LayerCanvas{id, false, std::make_unique<Canvas>()});
+            it = _canvases.insert(_canvases.end(), LayerCanvas{id, false, std::make_unique<Canvas>(),
+                                                               std::make_unique<Canvas>()});
         it->used = true;
-        l.canvas = it->canvas.get();
-        l.canvas->clear();
+        Canvas& fresh = *it->spare;
+        fresh.clear();
         Transform2D base = l.node ? scale * l.node->transform() : scale;
         for (CanvasItem* item : l.items)
-            _compose_item(item, *l.canvas, base, {1, 1, 1, 1}, CanvasFilter::Inherit);
+            _compose_item(item, fresh, base, {1, 1, 1, 1}, CanvasFilter::Inherit);
+        // Swapping contents keeps the layer's canvas where it was for whoever holds it.
+        if (fresh.commands() != it->canvas->commands()) std::swap(*it->canvas, fresh);
+        l.canvas = it->canvas.get();
         if (!l.canvas->is_empty()) _refs.push_back({l.order, l.canvas});
     }
     // Layers that are gone (or hidden) give their storage back.

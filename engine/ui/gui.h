@@ -5,8 +5,8 @@
 //
 // Each frame, before rendering, call draw(): it lays out every control whose layout changed,
 // re-records the items that asked for a redraw and composes one render Canvas per canvas layer,
-// ascending by layer. Input that reaches the interface stage updates the layout first, so hit
-// tests always see the current rectangles.
+// ascending by layer. A layer whose drawing did not change keeps its canvas and its revision. Input that
+// reaches the interface stage updates the layout first, so hit tests always see the current rectangles.
 //
 // Input order inside the tree (SceneTree::dispatch_input): observers (never consume), hooks by
 // priority (0 key capture and focused text fields, 10 global keys, 20 match overlay), nodes'
@@ -110,11 +110,14 @@ private:
         std::vector<CanvasItem*> items;
         Canvas* canvas = nullptr; // from _canvases, set by draw()
     };
-    // Composed canvases kept from frame to frame (their command storage is reused).
+    // Composed canvases kept from frame to frame (their command storage is reused). A layer is
+    // composed into `spare` and taken only when it differs, so an unchanged layer keeps its
+    // canvas's revision and the renderer can draw it from the picture it kept.
     struct LayerCanvas {
         ObjectId layer; // null id: the viewport's own canvas
         bool used = false;
         std::unique_ptr<Canvas> canvas;
+        std::unique_ptr<Canvas> spare;
     };
 
     void engine_enter_tree() override;

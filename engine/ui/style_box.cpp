@@ -120,13 +120,16 @@ void StyleBoxFlat::draw(Canvas& canvas, const Rect2& rect) const {
     };
     if (center) fill_polygon(border ? inner : outer);
     if (border) {
-        size_t n = outer.size();
+        // The ring between the contours, one quad per step along them, in one command.
+        std::vector<glm::vec2> quads;
+        const size_t n = outer.size();
+        quads.reserve(n * 4);
         for (size_t i = 0; i < n; ++i) {
             size_t j = (i + 1) % n;
             if (quad_area(outer[i], outer[j], inner[j], inner[i]) < 1e-4f) continue;
-            glm::vec2 q[4] = {outer[i], outer[j], inner[j], inner[i]};
-            canvas.draw_polygon(q, std::span<const Color>(&border_color, 1));
+            quads.insert(quads.end(), {outer[i], outer[j], inner[j], inner[i]});
         }
+        canvas.draw_quads(quads, border_color);
     }
 }
 

@@ -41,6 +41,21 @@ TEST(Canvas, RecordsStateWithEachCommand) {
     EXPECT_TRUE(c.transform().is_identity());
 }
 
+TEST(Canvas, QuadsAreTwoTrianglesEachOverTheirArea) {
+    // A square, a dart (one reflex corner) and two stray corners, which are dropped.
+    const glm::vec2 corners[] = {{0, 0},  {10, 0},  {10, 10}, {0, 10},  {30, 10},
+                                 {20, 5}, {10, 10}, {20, 0},  {50, 50}, {60, 50}};
+    Canvas c;
+    c.draw_quads(corners, Color(1, 1, 1));
+    ASSERT_EQ(c.commands().size(), 1u);
+    EXPECT_EQ(c.commands()[0].points.size(), 8u);
+    CanvasGeometry g;
+    tessellate_canvas(c, {100, 100}, g);
+    EXPECT_EQ(g.vertices.size(), 12u);
+    // The dart is not split across its reflex corner (that would cover 125 square pixels).
+    EXPECT_NEAR(area_of(g), 100.0f + 50.0f, 0.01f);
+}
+
 TEST(Canvas, GradientStopsAreSortedAndClamped) {
     Canvas c;
     const GradientStop stops[] = {{1.5f, Color(1, 1, 1, 1)}, {0.2f, Color(1, 1, 1, 0)}};

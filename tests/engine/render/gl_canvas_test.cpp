@@ -4,6 +4,7 @@
 #include "engine/render/material.h"
 #include "gl_test_util.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -82,6 +83,128 @@ TEST_P(GlCanvasTest, CommandsReachThePixels) {
     EXPECT_LT(px(310, 100).g, 0.3f);
     // Corners are darkened by the full-screen shader.
     EXPECT_LT(luma(px(1, H - 2)), 0.03f);
+}
+
+// A canvas drawn again unchanged comes from the picture kept of it: the same pixels (to the
+// rounding of one blend step), a handful of triangles instead of the commands'.
+TEST_P(GlCanvasTest, AnUnchangedCanvasIsDrawnFromItsPicture) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    auto* r = gl.renderer.get();
+    auto img = Image::create(2, 2, ImageFormat::RGBA8);
+    img->fill(Color(1, 0.5f, 0));
+    auto tex = Texture::create(img, TextureFilter::Nearest, false);
+
+    // Translucent shapes over each other and over what the target already holds.
+    Canvas below, layer;
+    const GradientStop stops[] = {{0.0f, Color(0.2f, 0.3f, 0.9f)}, {1.0f, Color(0.9f, 0.2f, 0.1f)}};
+    below.draw_gradient_rect({0, 0, W, H}, stops);
+    layer.draw_rect({20, 20, 200, 120}, Color(0.1f, 0.1f, 0.1f, 0.7f));
+    layer.draw_circle({150, 100}, 60, Color(0.9f, 0.9f, 0.2f, 0.5f), true);
+    layer.draw_texture_rect(tex, {40, 40, 30, 30}, Color(1, 1, 1, 0.8f));
+    layer.push_clip({200, 0, 60, 200});
+    layer.draw_rect({180, 150, 120, 40}, Color(0, 1, 0, 0.6f));
+    layer.pop_clip();
+
+    RenderTarget target({W, H});
+    auto frame = [&] {
+        r->begin_frame();
+        r->draw_canvas(below, &target);
+        r->draw_canvas(layer, &target);
+        return r->read_pixels(&target);
+    };
+    auto first = frame();
+    const uint32_t drawn_triangles = r->stats().triangles;
+    frame();
+    auto kept = frame(); // the third draw of the same revision makes its picture and shows it
+    EXPECT_LT(r->stats().triangles * 4, drawn_triangles);
+    kept = frame(); // and then only shows it
+    ASSERT_TRUE(first && kept);
+    EXPECT_LT(r->stats().triangles * 4, drawn_triangles);
+    int worst = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Color a = first->get_pixel(x, y), b = kept->get_pixel(x, y);
+            for (float d : {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a})
+                worst = std::max(worst, int(std::lround(std::fabs(d) * 255.0f)));
+        }
+    EXPECT_LE(worst, 2) << "levels of 255 between the commands and their picture";
+}
+
+// What changes under a kept picture shows the next frame: new commands, pixels edited in a
+// texture, a view drawn anew, a material's parameter, another target size.
+TEST_P(GlCanvasTest, WhatChangesUnderAPictureShowsTheNextFrame) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    auto* r = gl.renderer.get();
+    auto img = Image::create(1, 1, ImageFormat::RGBA8);
+    img->fill(Color(1, 0, 0));
+    auto tex = Texture::create(img, TextureFilter::Nearest, false);
+    RenderTarget view({16, 16}); // a sub-viewport's picture, shown by a command that never changes
+    Canvas view_content;
+    auto vignette = ShaderMaterial::create(Shader::load("tests/engine/render/data/test_vignette.glsl"));
+    ASSERT_TRUE(vignette->shader());
+    vignette->set_parameter("vignette", 0.0f);
+
+    Canvas c;
+    auto record = [&](Color box) {
+        c.clear();
+        c.draw_rect({0, 0, W, H}, Color(0.5f, 0.5f, 0.5f));
+        c.draw_rect({10, 10, 40, 40}, box);
+        c.draw_texture_rect(tex, {60, 10, 40, 40});
+    };
+    record(Color(0, 0, 1));
+    Canvas shows_view; // never kept: the view is drawn anew under it
+    shows_view.draw_texture_rect(view.texture(), {110, 10, 40, 40});
+    Canvas shaded; // a material's canvas: never kept (its shader reads the time and parameters)
+    shaded.draw_fullscreen_shader(vignette);
+
+    RenderTarget big({W, H}), small({W / 2, H / 2});
+    auto frame = [&](RenderTarget& target, Color view_colour) {
+        view_content.clear();
+        view_content.draw_rect({0, 0, 16, 16}, view_colour);
+        r->begin_frame();
+        r->draw_canvas(view_content, &view);
+        r->draw_canvas(c, &target);
+        r->draw_canvas(shows_view, &target);
+        r->draw_canvas(shaded, &target);
+        return r->read_pixels(&target);
+    };
+    auto colour = [](const std::shared_ptr<Image>& im, int x, int y) { return sample(*im, x, y, 0); };
+    for (int i = 0; i < 3; ++i) frame(big, Color(0, 1, 0));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int x, y;
+        Rgb want;
+    };
+    Color view_colour(0, 1, 0);
+    RenderTarget* target = &big;
+    const Step steps[] = {
+        {"re-recorded box", [&] { record(Color(1, 1, 0)); }, 30, 30, {1, 1, 0}},
+        {"texture edited in place", [&] { img->fill(Color(0, 1, 1)); }, 80, 30, {0, 1, 1}},
+        {"view drawn anew", [&] { view_colour = Color(1, 0, 1); }, 130, 30, {1, 0, 1}},
+        {"material parameter", [&] { vignette->set_parameter("vignette", 1.0f); }, 1, H - 2, {0, 0, 0}},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < 3; ++i) frame(*target, view_colour); // kept by now
+        s.change();
+        auto out = frame(*target, view_colour);
+        ASSERT_TRUE(out);
+        const Rgb got = colour(out, s.x, s.y);
+        EXPECT_NEAR(got.r, s.want.r, 0.1f) << s.what;
+        EXPECT_NEAR(got.g, s.want.g, 0.1f) << s.what;
+        EXPECT_NEAR(got.b, s.want.b, 0.1f) << s.what;
+    }
+    // A picture is kept per target size: one made for a small target leaves most of a big one out.
+    target = &small;
+    record(Color(0, 1, 0));
+    for (int i = 0; i < 3; ++i) frame(small, view_colour);
+    RenderTarget fresh({W, H});
+    auto out = frame(fresh, view_colour);
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(colour(out, W - 10, H / 2).r, 0.5f, 0.1f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GlCanvasTest, ::testing::Values(GlProfile::Desktop, GlProfile::Mobile),

@@ -1,11 +1,16 @@
 #include "engine/core/log.h"
+#include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas_compose.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/default_fonts.h"
 #include "engine/ui/font.h"
 #include "engine/ui/label.h"
+#include "engine/ui/panel_container.h"
 #include "engine/ui/rich_log.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/style_box.h"
 #include "engine/ui/svg_image.h"
 #include "engine/ui/texture_rect.h"
 #include "engine/ui/theme.h"
@@ -13,6 +18,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace engine::test {
 namespace {
@@ -78,6 +84,102 @@ TEST_F(CanvasTest, RedrawOnlyWhenAsked) {
     root->set_theme(Theme::create());
     gui->draw();
     EXPECT_EQ(draws, 3);
+}
+
+// A layer keeps its canvas and revision while nothing drawn changes (the renderer then draws it
+// from its picture); every change that shows gives it a new revision on the next draw.
+TEST_F(CanvasTest, ALayerKeepsItsRevisionUntilItsDrawingChanges) {
+    auto theme = Theme::create();
+    auto box = StyleBoxFlat::create(Color(0.2f, 0.2f, 0.2f, 0.9f));
+    theme->set_stylebox("panel", "PanelContainer", box);
+    root->set_theme(theme);
+    auto* panel = add<PanelContainer>(root);
+    panel->set_anchors_preset(LayoutPreset::FullRect);
+    auto* label = add<Label>(panel, "Volume");
+    auto* slider = add<HSlider>(root);
+    slider->set_size({100, 20});
+    auto* hud = tree->root()->add_new<CanvasLayer>("Hud", 5);
+    Control* mark = painter(hud, {0, 0, 8, 8}, Color(1, 1, 1, 1));
+
+    gui->draw();
+    const Canvas* screen = gui->layer_canvas(0);
+    ASSERT_NE(screen, nullptr);
+    uint64_t revision = screen->revision();
+    const uint64_t hud_revision = gui->layer_canvas(5)->revision();
+    gui->draw();
+    EXPECT_EQ(screen->revision(), revision) << "nothing changed";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a slider's value", [&] { slider->set_value(40); }},
+        {"a label's text", [&] { label->set_text("Volume 2"); }},
+        {"a control moved",
+         [&] {
+             slider->set_position({3, 50});
+         }},
+        {"a modulate", [&] { slider->set_modulate(Color(1, 1, 1, 0.5f)); }},
+        {"a control hidden", [&] { slider->hide(); }},
+        {"the theme's box", [&] { theme->set_stylebox("panel", "PanelContainer", StyleBoxFlat::create()); }},
+        {"the window's size",
+         [&] {
+             tree->root()->set_size({640, 480});
+         }},
+        {"the content scale", [&] { gui->set_content_scale(1.5f); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        gui->draw();
+        ASSERT_EQ(gui->layer_canvas(0), screen) << "the layer's canvas stays where it is";
+        EXPECT_NE(screen->revision(), revision) << c.what;
+        revision = screen->revision();
+        gui->draw();
+        EXPECT_EQ(screen->revision(), revision) << c.what << ", drawn again unchanged";
+    }
+    // The other layer's drawing changed only with the scale.
+    EXPECT_NE(gui->layer_canvas(5)->revision(), hud_revision);
+    gui->draw();
+    const uint64_t scaled_hud = gui->layer_canvas(5)->revision();
+    mark->queue_redraw(); // re-recorded the same: still the same picture
+    gui->draw();
+    EXPECT_EQ(gui->layer_canvas(5)->revision(), scaled_hud);
+}
+
+// The Gui stacks recordings by replaying them: with no transform or tint of its own, the replay is
+// the recording, command for command.
+TEST_F(CanvasTest, ReplayingARecordingKeepsEveryCommand) {
+    auto tex = Texture::create(Image::create(2, 2, ImageFormat::RGBA8));
+    auto shader = ShaderMaterial::create(Shader::from_source("void fragment() {}"));
+    Canvas src;
+    src.set_transform(Transform2D::translation({3, 4}));
+    src.draw_rect({0, 0, 5, 5}, Color(1, 0, 0, 0.5f));
+    src.draw_rect_outline({0, 0, 5, 5}, Color(0, 1, 0), 2);
+    src.draw_line({0, 0}, {5, 5}, Color(1, 1, 1), 3, true);
+    const glm::vec2 pts[] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    src.draw_polyline(pts, Color(0, 0, 1), 1, false, true);
+    src.draw_circle({4, 4}, 3, Color(1, 1, 0));
+    src.draw_arc({4, 4}, 3, 0, 2, 8, Color(0, 1, 1), 2);
+    const Color per_point[] = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1), Color(1, 1, 1)};
+    src.draw_polygon(pts, per_point);
+    src.draw_polygon(pts, std::span<const Color>(per_point, 1), pts, tex);
+    src.draw_quads(pts, Color(0.5f, 0.5f, 0.5f));
+    src.push_clip({0, 0, 6, 6});
+    src.draw_texture_rect(tex, {1, 1, 2, 2}, Color(1, 1, 1), {0, 0, 0.5f, 0.5f}, CanvasFilter::Nearest);
+    const CanvasGlyph glyphs[] = {{{0, 0, 1, 1}, {0, 0, 0.5f, 0.5f}}};
+    src.draw_glyphs(tex, glyphs, Color(1, 1, 1));
+    src.pop_clip();
+    const GradientStop stops[] = {{0.0f, Color(0, 0, 0)}, {1.0f, Color(1, 1, 1)}};
+    src.draw_gradient_rect({0, 0, 9, 2}, stops);
+    src.draw_shader_rect({0, 0, 4, 4}, shader, Color(1, 1, 1), tex);
+    src.draw_fullscreen_shader(shader);
+
+    Canvas dst;
+    append_canvas(dst, src, Transform2D(), Color(1, 1, 1, 1));
+    ASSERT_EQ(dst.commands().size(), src.commands().size());
+    for (size_t i = 0; i < src.commands().size(); ++i)
+        EXPECT_TRUE(dst.commands()[i] == src.commands()[i])
+            << "command " << i << " of type " << int(src.commands()[i].type);
 }
 
 TEST_F(CanvasTest, ClipChildrenAndNearestFilterInheritance) {
