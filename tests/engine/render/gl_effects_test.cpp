@@ -2,6 +2,7 @@
 // pixels change where the effect should act, and an effect switched off again leaves the frame
 // as it was. PNGs land in ORVEL_TEST_OUTPUT_DIR.
 #include "engine/render/camera_3d.h"
+#include "engine/render/decal.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -427,8 +428,9 @@ TEST_P(GlEffectsTest, TaaFollowsMovingSurfacesInsteadOfSmearingThem) {
 
 // Under MSAA a software rasteriser shades the opaque surfaces once per pixel and spreads them over
 // the samples; the frame must be the one shading every sample gives, but for a few edge pixels,
-// with the edges still smoothed: with the effects that read the depth, and with a surface whose
-// shader moves its vertices (drawn in full, since the plain vertex stage would misplace it).
+// with the edges still smoothed: with the effects that read the depth, with a sky and a
+// see-through pane over them, with a decal (it tests the samples' layer marks), and with a surface
+// whose shader moves its vertices (drawn in full, since the plain vertex stage would misplace it).
 TEST_P(GlEffectsTest, MsaaShadedOncePerPixelMatchesShadingEverySample) {
     r->settings().msaa = 4;
     auto moved = ShaderMaterial::create(Shader::from_source(R"(
@@ -437,6 +439,11 @@ void fragment() { ALBEDO = vec3(0.9, 0.3, 0.2); }
 )",
                                                             "lifted"));
     MeshInstance3D* lifted = nullptr;
+    MeshInstance3D* pane = nullptr;
+    Decal* decal = nullptr;
+    auto glass = StandardMaterial3D::create();
+    glass->transparency = Transparency::AlphaBlend;
+    glass->albedo_color = Color(0.5f, 0.7f, 1.0f, 0.4f);
     struct Case {
         const char* name;
         std::function<void(bool)> set;
@@ -448,6 +455,34 @@ void fragment() { ALBEDO = vec3(0.9, 0.3, 0.2); }
              s.env->ssao_enabled = on;
              s.env->volumetric_fog_enabled = on;
              s.env->volumetric_fog_density = 0.05f;
+         }},
+        {"sky, haze and a see-through pane",
+         [&](bool on) {
+             s.env->background = on ? BackgroundMode::Sky : BackgroundMode::Color;
+             s.env->sky_material =
+                 on ? ShaderMaterial::create(Shader::load("tests/engine/render/data/test_sky.glsl"))
+                    : nullptr;
+             s.env->volumetric_fog_enabled = on;
+             s.env->volumetric_fog_density = 0.05f;
+             if (on && !pane) {
+                 pane = s.tree.root()->add_new<MeshInstance3D>();
+                 pane->set_mesh(BoxMesh::create({1.2f, 1.2f, 0.05f}));
+                 pane->set_material_override(glass);
+                 pane->set_position({-0.6f, 1.6f, -1.0f});
+             }
+             if (pane) pane->set_visible(on);
+             s.camera->look_at({0, on ? 3.2f : 1.0f, -3.5f}); // the wall's top against the sky
+         }},
+        {"decal",
+         [&](bool on) {
+             if (on && !decal) {
+                 decal = s.tree.root()->add_new<Decal>();
+                 decal->size = {2.0f, 1.0f, 2.0f};
+                 decal->set_position({-0.5f, 0.3f, -1.0f});
+                 decal->texture_albedo =
+                     Texture::create(Image::create(4, 4, ImageFormat::RGBA8, Color(0.1f, 0.2f, 1.0f, 1.0f)));
+             }
+             if (decal) decal->set_visible(on);
          }},
         {"vertex shader",
          [&](bool on) {
@@ -476,11 +511,13 @@ void fragment() { ALBEDO = vec3(0.9, 0.3, 0.2); }
         c.set(false);
         ASSERT_TRUE(every && once && aliased);
         if (std::string(c.name) == "vertex shader") save(*once, "msaa_per_pixel");
+        if (std::string(c.name) == "sky, haze and a see-through pane") save(*once, "msaa_per_pixel_sky");
         const Diff d = diff(*every, *once);
         EXPECT_LT(d.changed, W * H / 100) << "only edge pixels may differ";
         EXPECT_GT(diff(*aliased, *once).changed, d.changed) << "MSAA still changes the edges";
-        if (std::string(c.name) == "plain") // (the haze moves the ramp's shades)
+        if (std::string(c.name) == "plain") { // (the haze moves the ramp's shades)
             EXPECT_GT(ramp_pixels(*once, lo, hi), ramp_pixels(*aliased, lo, hi) + 5) << "and smooths them";
+        }
         if (lifted_shown) {
             const glm::ivec2 top = s.project({0.0f, 1.25f, -2.0f}); // its front face, raised
             const Rgb px = sample(*once, top.x, top.y, 1);
