@@ -103,6 +103,7 @@ struct DrawItem {
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{}; // indices into FrameData::lights
     uint8_t light_mask = 0xFF; // bit i: lights[i] can reach the object (the shader skips the rest)
     bool cast_shadow = true;
+    bool depth_only = false;        // the plain depth program can place it (no vertex shader)
     bool in_prepass = false;        // its depth is laid down by the depth pre-pass
     CullMode cull = CullMode::Back; // the material's face culling
     glm::vec4 color{1.0f};          // display colour multiplied into albedo and alpha (particles)

@@ -734,11 +734,13 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
     if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
     struct Case {
         int boxes;
-        bool merged;        // one mesh of all the boxes
-        uint32_t box_draws; // opaque draws of the boxes
+        bool merged;            // one mesh of all the boxes
+        uint32_t box_draws;     // opaque draws of the boxes
+        uint32_t prepass_draws; // the boxes alone are too small on screen for it; their merged mesh is not
     };
-    for (const Case c : {Case{12, false, 1}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8)},
-                         Case{8, true, 1}}) {
+    for (const Case c :
+         {Case{12, false, 1, 0}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8), 0},
+          Case{8, true, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << c.boxes << (c.merged ? " merged" : ""));
         SceneTree tree;
         tree.root()->set_size({W, H});
@@ -797,7 +799,8 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
         EXPECT_TRUE(
             img->save_png(output_path("render_many_lights_" + std::to_string(c.boxes) +
                                       (c.merged ? "_merged_" : "_") + profile_name(GetParam()) + ".png")));
-        EXPECT_EQ(r->stats().draw_calls, 1u + c.box_draws) << "the depth prepass, then the boxes";
+        EXPECT_EQ(r->stats().draw_calls, c.prepass_draws + c.box_draws)
+            << "the depth prepass, then the boxes";
 
         const glm::mat4 vp = cam->projection_matrix(float(W) / float(H)) *
                              cam->view_transform().orthonormal_inverse().to_mat4();
