@@ -4,7 +4,9 @@
 // backend draws. Internal to the render module; the types may change without notice.
 //
 // Output per view:
-//   - a depth pre-pass of the opaque items (grouped by mesh), so each pixel is shaded once;
+//   - a depth pre-pass of the opaque items big enough on screen to hide much behind them (grouped
+//     by mesh), so few hidden pixels are shaded; the others lay down their own depth as they are
+//     shaded;
 //   - opaque items sorted by state (material, mesh; the light set past MAX_VIEW_LIGHTS), grouped
 //     into instanced draws;
 //   - transparent items back to front, one draw each (a single-sided surface after what its

@@ -313,6 +313,41 @@ TEST_P(GlSceneTest, VolumetricFogSaturatesAfterItsLength) {
     EXPECT_NEAR(luma(n1), luma(f1), 0.06f) << "past its length the haze no longer thickens";
 }
 
+// A box too small on screen for the depth prepass shares its instanced run with a big one that
+// is in it: the run must still write the small box's depth, or a wall the prepass laid down
+// behind it, drawn later, paints over it.
+TEST_P(GlSceneTest, ItemsLeftOutOfThePrepassStillHideWhatIsDrawnAfterThem) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    tree.root()->set_size({W, H});
+    Node* root = tree.root();
+    auto flat = [](Color c) {
+        auto m = StandardMaterial3D::create();
+        m->shading = ShadingMode::Unshaded;
+        m->albedo_color = c;
+        return m;
+    };
+    auto red = flat(Color(1, 0, 0)), blue = flat(Color(0, 0, 1)); // red's run is drawn first
+    add_box(root, {2, 2, 2}, {-3, 0, -6}, red);                   // in the prepass
+    add_box(root, {0.5f, 0.5f, 0.5f}, {0, 0, -40}, red);          // a few pixels: left out
+    add_box(root, {40, 40, 1}, {0, 0, -60}, blue);                // the wall behind, in the prepass
+    auto* cam = root->add_new<Camera3D>();
+    cam->fov = 75;
+    cam->make_current();
+    auto* r = gl.renderer.get();
+    RenderTarget target({W, H});
+    r->begin_frame();
+    r->render_viewport(*tree.root(), &target);
+    auto img = r->read_pixels(&target);
+    ASSERT_TRUE(img);
+    const Rgb small = sample(*img, W / 2, H / 2, 0);
+    EXPECT_GT(small.r, 0.9f) << "the small box stays in front of the wall";
+    EXPECT_LT(small.b, 0.1f);
+    const Rgb wall = sample(*img, W / 2 + 40, H / 2, 0);
+    EXPECT_GT(wall.b, 0.9f) << "the wall is drawn round it";
+}
+
 std::shared_ptr<StandardMaterial3D> black_unshaded() {
     auto m = StandardMaterial3D::create();
     m->shading = ShadingMode::Unshaded;
