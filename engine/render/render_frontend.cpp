@@ -20,6 +20,11 @@ namespace engine {
 
 namespace {
 
+// The depth prepass takes only items whose bounding sphere spans at least this radius on screen
+// (pixels of the view): a small item costs the prepass as much per triangle as a big one and hides
+// little behind it.
+constexpr float PREPASS_MIN_RADIUS_PX = 14.0f;
+
 float srgb_channel(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -642,14 +647,21 @@ void build_frame(const RenderScene* scene, const Camera3D* camera, glm::ivec2 si
         },
         scratch);
     group_runs(out.opaque, out.opaque_groups, false, shared);
+    // Pixels one metre spans at one metre's depth.
+    const float px_per_metre = std::fabs(cam.projection[1][1]) * 0.5f * float(out.size.y);
     // Surfaces whose vertices a shader moves, or that are widened to a minimum width, cannot share
     // the plain depth pass.
     for (DrawItem& it : out.opaque) {
         const Material* m = it.material;
         const auto* shm = m && !m->is_standard() ? static_cast<const ShaderMaterial*>(m) : nullptr;
         const auto* sm = m && m->is_standard() ? static_cast<const StandardMaterial3D*>(m) : nullptr;
-        it.in_prepass = (!shm || (shm->shader() && !shm->shader()->has_function("vertex"))) &&
+        it.depth_only = (!shm || (shm->shader() && !shm->shader()->has_function("vertex"))) &&
                         !(sm && sm->min_line_width > 0.0f); // widened in the vertex stage too
+        // Small on screen, it hides too little to pay for a second trip through the vertex stage:
+        // it lays down its own depth as it is shaded.
+        const float radius = 0.5f * glm::length(it.bounds.size);
+        it.in_prepass = it.depth_only && (it.view_depth <= radius ||
+                                          radius * px_per_metre >= PREPASS_MIN_RADIUS_PX * it.view_depth);
         if (it.in_prepass) out.prepass.push_back(it);
     }
     using PrepassKey = std::tuple<uint64_t, uint32_t, uint8_t, float>;

@@ -4,7 +4,9 @@
 // backend draws. Internal to the render module; the types may change without notice.
 //
 // Output per view:
-//   - a depth pre-pass of the opaque items (grouped by mesh), so each pixel is shaded once;
+//   - a depth pre-pass of the opaque items big enough on screen to hide much behind them (grouped
+//     by mesh), so few hidden pixels are shaded; the others lay down their own depth as they are
+//     shaded;
 //   - opaque items sorted by state (material, mesh; the light set past MAX_VIEW_LIGHTS), grouped
 //     into instanced draws;
 //   - transparent items back to front, one draw each (a single-sided surface after what its
@@ -103,6 +105,7 @@ struct DrawItem {
     std::array<uint8_t, MAX_LIGHTS_PER_OBJECT> lights{}; // indices into FrameData::lights
     uint8_t light_mask = 0xFF; // bit i: lights[i] can reach the object (the shader skips the rest)
     bool cast_shadow = true;
+    bool depth_only = false;        // the plain depth program can place it (no vertex shader)
     bool in_prepass = false;        // its depth is laid down by the depth pre-pass
     CullMode cull = CullMode::Back; // the material's face culling
     glm::vec4 color{1.0f};          // display colour multiplied into albedo and alpha (particles)

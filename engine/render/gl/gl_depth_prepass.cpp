@@ -34,6 +34,8 @@ void GlDepthPrepass::draw() {
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
+    // A software rasteriser starts on the depth while the opaque pass is still being submitted.
+    if (_ctx.dev.is_software()) glFlush();
 }
 
 } // namespace engine

@@ -42,6 +42,9 @@ const char* k_variant_names[] = {
     "SHADER_VERTEX", "HDR_OUTPUT",  "SOFT_ANISO",   "LINE_WIDTH", "VOLUMETRIC_FOG"};
 static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
 
+// Triangles submitted between two flushes on a software rasteriser (see GlSurfacePass::pace).
+constexpr uint32_t SOFT_FLUSH_TRIANGLES = 4096;
+
 } // namespace
 
 GlSurfacePass::~GlSurfacePass() {
@@ -285,6 +288,14 @@ void GlSurfacePass::set_light_uniforms(Program& p, const DrawItem& it) {
     upload_lights(p, it.lights.data(), it.light_count);
 }
 
+void GlSurfacePass::pace(uint32_t triangles) {
+    if (!_ctx.dev.is_software()) return;
+    _unflushed += triangles;
+    if (_unflushed < SOFT_FLUSH_TRIANGLES) return;
+    glFlush();
+    _unflushed = 0;
+}
+
 void GlSurfacePass::draw_items(const std::vector<DrawItem>& items, const std::vector<DrawGroup>* groups,
                                bool transparent) {
     if (items.empty()) return;
@@ -335,9 +346,14 @@ void GlSurfacePass::draw_items(const std::vector<DrawItem>& items, const std::ve
         } else {
             glDisable(GL_BLEND);
         }
-        glDepthMask(transparent || it.in_prepass ? GL_FALSE : GL_TRUE);
+        // A run may hold items the prepass laid down and items too small for it, which lay down
+        // their own depth here.
+        bool laid_down = true;
+        for (uint32_t k = g.first; k < g.first + g.count && laid_down; ++k) laid_down = items[k].in_prepass;
+        glDepthMask(transparent || laid_down ? GL_FALSE : GL_TRUE);
         if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
         _ctx.draw_run(items, g);
+        pace(g.count * it.triangles);
     }
     if (mark_layers) glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
@@ -366,7 +382,7 @@ void GlSurfacePass::cover_opaque(GLint view_proj) {
     _ctx.upload_instances(frame.opaque);
     for (const DrawGroup& g : frame.opaque_groups) {
         const DrawItem& it = frame.opaque[g.first];
-        if (!it.in_prepass) { // the depth pass's vertex stage cannot place it
+        if (!it.depth_only) { // the depth pass's vertex stage cannot place it
             _cover_shaded.insert(_cover_shaded.end(), frame.opaque.begin() + g.first,
                                  frame.opaque.begin() + g.first + g.count);
             continue;
@@ -385,6 +401,7 @@ void GlSurfacePass::cover_opaque(GLint view_proj) {
             glDisable(GL_DEPTH_TEST);
         if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
         _ctx.draw_run(frame.opaque, g);
+        pace(g.count * it.triangles);
     }
     if (mark_layers) glDisable(GL_STENCIL_TEST);
     glCullFace(GL_BACK);

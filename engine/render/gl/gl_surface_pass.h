@@ -60,10 +60,15 @@ private:
     // Software rasterisers take the driver's anisotropic path at a fixed high cost per pixel; there
     // the scene shader takes two probes along the footprint's long axis instead (2x anisotropy).
     bool soft_aniso(const StandardMaterial3D& m) const;
+    // Counts the triangles just submitted. A software rasteriser bins every draw on this thread
+    // and shades none of them until the batch is flushed; flushing every few thousand triangles
+    // lets its threads shade one batch while the next is binned.
+    void pace(uint32_t triangles);
 
     GlPassContext& _ctx;
     std::unordered_map<uint64_t, Program> _programs;
     std::vector<DrawItem> _cover_shaded; // scratch of cover_opaque()
+    uint32_t _unflushed = 0;             // triangles submitted since the last flush (see pace)
     StandardMaterial3D _default_material;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/render/sub_viewport.h"
 #include "engine/scene/scene_tree.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -173,6 +174,44 @@ TEST(Frontend, LayerMarksSplitInstancedRunsSoDecalsCanTellLayersApart) {
         for (uint32_t i = g.first; i < g.first + g.count; ++i)
             EXPECT_EQ(w.frame.opaque[i].layer_marks, w.frame.opaque[g.first].layer_marks);
     EXPECT_EQ(w.frame.prepass_groups.size(), 1u) << "depth alone needs no split";
+}
+
+// The depth prepass pays per triangle, so only what covers enough of the screen to hide much
+// behind it goes there; the rest stays opaque and lays down its own depth as it is shaded.
+TEST(Frontend, DepthPrepassTakesOnlyWhatIsBigOnScreen) {
+    World w;
+    auto moved = ShaderMaterial::create(Shader::from_source("void vertex() { VERTEX.y += 1.0; }", "moved"));
+    struct Case {
+        const char* what;
+        glm::vec3 pos;
+        float scale;
+        std::shared_ptr<Material> mat;
+        bool in_prepass;
+    };
+    const Case cases[] = {
+        {"a near box", {0, 0, -5}, 1.0f, nullptr, true},
+        {"the same box far off", {0, 0, -60}, 1.0f, nullptr, false},
+        {"a big box as far", {10, 0, -60}, 20.0f, nullptr, true},
+        {"a box round the camera", {0, 0, 1}, 4.0f, nullptr, true},
+        {"a near box whose shader moves it", {2, 0, -5}, 1.0f, moved, false},
+    };
+    std::vector<MeshInstance3D*> nodes;
+    for (const Case& c : cases) {
+        nodes.push_back(w.add(c.pos, c.mat));
+        nodes.back()->set_scale(glm::vec3(c.scale));
+    }
+    w.build();
+    ASSERT_EQ(w.frame.opaque.size(), std::size(cases)) << "all of them are drawn";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto it = std::find_if(w.frame.opaque.begin(), w.frame.opaque.end(),
+                                     [&](const DrawItem& d) { return d.node == nodes[i]; });
+        ASSERT_NE(it, w.frame.opaque.end()) << cases[i].what;
+        EXPECT_EQ(it->in_prepass, cases[i].in_prepass) << cases[i].what;
+        EXPECT_EQ(it->depth_only, cases[i].mat == nullptr) << cases[i].what;
+        const bool listed = std::any_of(w.frame.prepass.begin(), w.frame.prepass.end(),
+                                        [&](const DrawItem& d) { return d.node == nodes[i]; });
+        EXPECT_EQ(listed, cases[i].in_prepass) << cases[i].what;
+    }
 }
 
 TEST(Frontend, MaterialResolutionOrder) {

@@ -313,6 +313,41 @@ TEST_P(GlSceneTest, VolumetricFogSaturatesAfterItsLength) {
     EXPECT_NEAR(luma(n1), luma(f1), 0.06f) << "past its length the haze no longer thickens";
 }
 
+// A box too small on screen for the depth prepass shares its instanced run with a big one that
+// is in it: the run must still write the small box's depth, or a wall the prepass laid down
+// behind it, drawn later, paints over it.
+TEST_P(GlSceneTest, ItemsLeftOutOfThePrepassStillHideWhatIsDrawnAfterThem) {
+    GlFixture gl;
+    if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
+    SceneTree tree;
+    tree.root()->set_size({W, H});
+    Node* root = tree.root();
+    auto flat = [](Color c) {
+        auto m = StandardMaterial3D::create();
+        m->shading = ShadingMode::Unshaded;
+        m->albedo_color = c;
+        return m;
+    };
+    auto red = flat(Color(1, 0, 0)), blue = flat(Color(0, 0, 1)); // red's run is drawn first
+    add_box(root, {2, 2, 2}, {-3, 0, -6}, red);                   // in the prepass
+    add_box(root, {0.5f, 0.5f, 0.5f}, {0, 0, -40}, red);          // a few pixels: left out
+    add_box(root, {40, 40, 1}, {0, 0, -60}, blue);                // the wall behind, in the prepass
+    auto* cam = root->add_new<Camera3D>();
+    cam->fov = 75;
+    cam->make_current();
+    auto* r = gl.renderer.get();
+    RenderTarget target({W, H});
+    r->begin_frame();
+    r->render_viewport(*tree.root(), &target);
+    auto img = r->read_pixels(&target);
+    ASSERT_TRUE(img);
+    const Rgb small = sample(*img, W / 2, H / 2, 0);
+    EXPECT_GT(small.r, 0.9f) << "the small box stays in front of the wall";
+    EXPECT_LT(small.b, 0.1f);
+    const Rgb wall = sample(*img, W / 2 + 40, H / 2, 0);
+    EXPECT_GT(wall.b, 0.9f) << "the wall is drawn round it";
+}
+
 std::shared_ptr<StandardMaterial3D> black_unshaded() {
     auto m = StandardMaterial3D::create();
     m->shading = ShadingMode::Unshaded;
@@ -734,11 +769,13 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
     if (!gl.open(GetParam(), W, H)) GTEST_SKIP() << "no GL context: " << gl.error;
     struct Case {
         int boxes;
-        bool merged;        // one mesh of all the boxes
-        uint32_t box_draws; // opaque draws of the boxes
+        bool merged;            // one mesh of all the boxes
+        uint32_t box_draws;     // opaque draws of the boxes
+        uint32_t prepass_draws; // the boxes alone are too small on screen for it; their merged mesh is not
     };
-    for (const Case c : {Case{12, false, 1}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8)},
-                         Case{8, true, 1}}) {
+    for (const Case c :
+         {Case{12, false, 1, 0}, Case{MAX_VIEW_LIGHTS + 8, false, uint32_t(MAX_VIEW_LIGHTS + 8), 0},
+          Case{8, true, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << c.boxes << (c.merged ? " merged" : ""));
         SceneTree tree;
         tree.root()->set_size({W, H});
@@ -797,7 +834,8 @@ TEST_P(GlSceneTest, ManyLightsKeepInstancingAndEachBoxKeepsItsOwnLight) {
         EXPECT_TRUE(
             img->save_png(output_path("render_many_lights_" + std::to_string(c.boxes) +
                                       (c.merged ? "_merged_" : "_") + profile_name(GetParam()) + ".png")));
-        EXPECT_EQ(r->stats().draw_calls, 1u + c.box_draws) << "the depth prepass, then the boxes";
+        EXPECT_EQ(r->stats().draw_calls, c.prepass_draws + c.box_draws)
+            << "the depth prepass, then the boxes";
 
         const glm::mat4 vp = cam->projection_matrix(float(W) / float(H)) *
                              cam->view_transform().orthonormal_inverse().to_mat4();

@@ -89,7 +89,8 @@ TEST(CpuParticles, DrawnAsTintedInstances) {
     r->begin_frame();
     r->render_viewport(*tree.root());
     EXPECT_EQ(r->stats().visible_objects, 8u);
-    EXPECT_EQ(r->stats().draw_calls, 2u) << "one pre-pass and one instanced draw for the burst";
+    EXPECT_EQ(r->stats().draw_calls, 1u)
+        << "one instanced draw for the burst; specks this small skip the depth prepass";
 }
 
 } // namespace
