@@ -43,7 +43,7 @@ const char* k_variant_names[] = {
 static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BITS);
 
 // Triangles submitted between two flushes on a software rasteriser (see GlSurfacePass::pace).
-constexpr uint32_t SOFT_FLUSH_TRIANGLES = 4096;
+constexpr uint32_t SOFT_FLUSH_TRIANGLES = 8192;
 
 } // namespace
 
