@@ -45,6 +45,20 @@ static_assert(sizeof(k_variant_names) / sizeof(k_variant_names[0]) == VARIANT_BI
 // Triangles submitted between two flushes on a software rasteriser (see GlSurfacePass::pace).
 constexpr uint32_t SOFT_FLUSH_TRIANGLES = 8192;
 
+// The faces an item culls and whether it tests depth, as its material asks.
+void set_face_state(CullMode cull, bool double_sided, bool depth_test) {
+    if (double_sided) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == CullMode::Front ? GL_FRONT : GL_BACK);
+    }
+    if (depth_test)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}
+
 } // namespace
 
 GlSurfacePass::~GlSurfacePass() {
@@ -330,16 +344,7 @@ void GlSurfacePass::draw_items(const std::vector<DrawItem>& items, const std::ve
         set_view_uniforms(*p);
         set_material_uniforms(*p, it.material);
         set_light_uniforms(*p, it);
-        if (double_sided)
-            glDisable(GL_CULL_FACE);
-        else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(it.cull == CullMode::Front ? GL_FRONT : GL_BACK);
-        }
-        if (depth_test)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        set_face_state(it.cull, double_sided, depth_test);
         if (transparent && blend) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -389,16 +394,7 @@ void GlSurfacePass::cover_opaque(GLint view_proj) {
         }
         bool double_sided, depth_test, blend;
         variant_bits(it.material, &double_sided, &depth_test, &blend);
-        if (double_sided) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(it.cull == CullMode::Front ? GL_FRONT : GL_BACK);
-        }
-        if (depth_test)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        set_face_state(it.cull, double_sided, depth_test);
         if (mark_layers) glStencilFunc(GL_ALWAYS, it.layer_marks, 0xFF);
         _ctx.draw_run(frame.opaque, g);
         pace(g.count * it.triangles);
