@@ -5,6 +5,7 @@
 // the moves plus the space's step alone (no walk over the scene's nodes), and the tree tick with the
 // characters standing still. Each run checks that the walkers walked and nobody fell through the
 // floor.
+#include "bench/physics/box_field.h"
 #include "engine/core/random.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -76,21 +77,8 @@ struct Level {
         const float half = 55.0f * std::sqrt(float(boxes) / 1000.0f);
         tree.set_physics_ticks_per_second(RATE);
         auto* scene = static_cast<Node3D*>(tree.set_current_scene(std::make_unique<Node3D>("Level")));
-        auto* floor = scene->add_new<StaticBody3D>("Floor");
-        floor->set_position({0.0f, -0.5f, 0.0f});
-        floor->set_collision_mask(0);
-        floor->add_new<CollisionShape3D>(BoxShape::make({2.0f * half + 10.0f, 1.0f, 2.0f * half + 10.0f}));
         Rng rng(7);
-        for (int i = 0; i < boxes; ++i) {
-            glm::vec3 size(float(rng.randf_range(0.5, 3.0)), float(rng.randf_range(0.3, 3.0)),
-                           float(rng.randf_range(0.5, 3.0)));
-            auto* box = scene->add_new<StaticBody3D>("Box" + std::to_string(i));
-            box->set_position(
-                {float(rng.randf_range(-half, half)), size.y * 0.5f, float(rng.randf_range(-half, half))});
-            box->set_rotation({0.0f, float(rng.randf_range(0.0, TAU)), 0.0f});
-            box->set_collision_mask(0);
-            box->add_new<CollisionShape3D>(BoxShape::make(size));
-        }
+        bench::add_box_field(*scene, boxes, half, rng);
         for (int i = 0; i < CHARACTERS; ++i) {
             auto* s = scene->add_new<Soldier>(100 + uint64_t(i));
             s->set_name("Soldier" + std::to_string(i));

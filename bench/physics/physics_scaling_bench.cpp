@@ -4,6 +4,7 @@
 // the median tick and the median per box; the per-box figure should stay flat in the spread layout.
 // Then the two costs that grew with the square of the bodies: freeing bodies the space never synced,
 // and a tick with many contact monitors.
+#include "bench/physics/box_field.h"
 #include "engine/core/random.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -66,21 +67,8 @@ struct Level {
         tree.set_physics_ticks_per_second(RATE);
         const float half = spread ? 55.0f * std::sqrt(float(boxes) / 1000.0f) : 55.0f;
         auto* scene = static_cast<Node3D*>(tree.set_current_scene(std::make_unique<Node3D>("Level")));
-        auto* floor = scene->add_new<StaticBody3D>("Floor");
-        floor->set_position({0.0f, -0.5f, 0.0f});
-        floor->set_collision_mask(0);
-        floor->add_new<CollisionShape3D>(BoxShape::make({2.0f * half + 10.0f, 1.0f, 2.0f * half + 10.0f}));
         Rng rng(7);
-        for (int i = 0; i < boxes; ++i) {
-            glm::vec3 size(float(rng.randf_range(0.5, 3.0)), float(rng.randf_range(0.3, 3.0)),
-                           float(rng.randf_range(0.5, 3.0)));
-            auto* box = scene->add_new<StaticBody3D>("Box" + std::to_string(i));
-            box->set_position(
-                {float(rng.randf_range(-half, half)), size.y * 0.5f, float(rng.randf_range(-half, half))});
-            box->set_rotation({0.0f, float(rng.randf_range(0.0, TAU)), 0.0f});
-            box->set_collision_mask(0);
-            box->add_new<CollisionShape3D>(BoxShape::make(size));
-        }
+        bench::add_box_field(*scene, boxes, half, rng);
         for (int i = 0; i < CHARACTERS; ++i) {
             auto* w = scene->add_new<Walker>(100 + uint64_t(i), half * 0.8f);
             w->set_name("Walker" + std::to_string(i));
