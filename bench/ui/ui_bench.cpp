@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 #include <string>
 
 using namespace engine;
@@ -183,25 +184,37 @@ void BM_Tessellate(benchmark::State& state) {
 }
 BENCHMARK(BM_Tessellate)->Unit(benchmark::kMicrosecond);
 
+// A hidden 1280x720 window with its renderer; false (the bench skipped, saying why) without GL.
+struct GlWindow {
+    std::unique_ptr<GlContext> ctx;
+    std::unique_ptr<Renderer> r;
+    bool open(benchmark::State& state) {
+        ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
+        if (!ctx) {
+            state.SkipWithError("no GL context (run under xvfb-run)");
+            return false;
+        }
+        r = Renderer::create_gl(ctx->profile());
+        if (!r) {
+            state.SkipWithError("no GL renderer");
+            return false;
+        }
+        r->set_window_size(ctx->drawable_size());
+        return true;
+    }
+};
+
 void BM_GlFrame(benchmark::State& state) {
-    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
-    if (!ctx) {
-        state.SkipWithError("no GL context (run under xvfb-run)");
-        return;
-    }
-    auto r = Renderer::create_gl(ctx->profile());
-    if (!r) {
-        state.SkipWithError("no GL renderer");
-        return;
-    }
-    r->set_window_size(ctx->drawable_size());
+    GlWindow w;
+    if (!w.open(state)) return;
+    auto& r = w.r;
     auto s = make_screen();
     for (auto _ : state) {
         r->begin_frame();
         r->render_frame(*s->tree->root(), s->gui->draw());
         r->finish();
     }
-    if (const std::string errors = ctx->take_errors(); !errors.empty()) {
+    if (const std::string errors = w.ctx->take_errors(); !errors.empty()) {
         state.SkipWithError(("GL error: " + errors).c_str());
         return;
     }
@@ -228,11 +241,9 @@ BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
 // A frame in which one control changed: the layer is drawn from its commands, as while a bar
 // moves or a caret blinks.
 void BM_GlFrameEdited(benchmark::State& state) {
-    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
-    if (!ctx) return state.SkipWithError("no GL context (run under xvfb-run)");
-    auto r = Renderer::create_gl(ctx->profile());
-    if (!r) return state.SkipWithError("no GL renderer");
-    r->set_window_size(ctx->drawable_size());
+    GlWindow w;
+    if (!w.open(state)) return;
+    auto& r = w.r;
     auto s = make_screen();
     HSlider* slider = nullptr;
     for (Control* c : s->controls)
@@ -245,7 +256,7 @@ void BM_GlFrameEdited(benchmark::State& state) {
         r->render_frame(*s->tree->root(), s->gui->draw());
         r->finish();
     }
-    if (const std::string errors = ctx->take_errors(); !errors.empty())
+    if (const std::string errors = w.ctx->take_errors(); !errors.empty())
         return state.SkipWithError(("GL error: " + errors).c_str());
     if (!fail_unless_ok(state, *s)) return;
     state.counters["triangles"] = r->stats().triangles;
@@ -254,11 +265,9 @@ BENCHMARK(BM_GlFrameEdited)->Unit(benchmark::kMicrosecond);
 
 // The same frame without the screen's layer: what the window costs before any control is drawn.
 void BM_GlFrameEmpty(benchmark::State& state) {
-    auto ctx = GlContext::create({.width = 1280, .height = 720, .visible = false});
-    if (!ctx) return state.SkipWithError("no GL context (run under xvfb-run)");
-    auto r = Renderer::create_gl(ctx->profile());
-    if (!r) return state.SkipWithError("no GL renderer");
-    r->set_window_size(ctx->drawable_size());
+    GlWindow w;
+    if (!w.open(state)) return;
+    auto& r = w.r;
     auto s = make_screen();
     for (auto _ : state) {
         r->begin_frame();
